@@ -1,0 +1,2 @@
+// The mcmc and mcmcp commands and the run set-up.
+#include "mcmc/mcmc.h"

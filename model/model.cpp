@@ -1,0 +1,2 @@
+// The model settings of the data partitions.
+#include "model/model.h"
