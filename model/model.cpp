@@ -1,2 +1,4 @@
 // The model settings of the data partitions.
 #include "model/model.h"
+
+void SetDefaultModelParams() {}

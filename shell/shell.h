@@ -224,7 +224,76 @@ FILE *OpenFileWrite(const char *name);
 // ---------------------------------------------------------------------------
 // Data model
 // ---------------------------------------------------------------------------
+constexpr int MAX_NUM_DIVS = 150;          // data partitions (divisions) and character sets
+constexpr int MAX_NUM_CHARSETS = 150;
+constexpr int MAX_NUM_PARTITIONS = 30;     // character partitions
+constexpr int MAX_NUM_TAXASETS = 30;
+constexpr int MAX_NUM_CONSTRAINTS = 30;
+
+// Data types.
+constexpr int DNA = 1;
+constexpr int RNA = 2;
+constexpr int PROTEIN = 3;
+constexpr int RESTRICTION = 4;
+constexpr int STANDARD = 5;
+constexpr int MIXED = 6;          // only as the Format value of a mixed matrix
+constexpr int CONTINUOUS = 7;
+
+// State codes outside every bit set of states.
+constexpr int MISSING = 10000000;
+constexpr int GAP = 10000001;
+
+struct CharacterInfo {
+    int isExcluded;
+    int numStates;
+    int charType;
+    int isMissAmbig;
+    int ctype;                          // 0 unordered, 1 ordered, 2 Dollo, 3 irreversible
+    int charId;
+    int pairsId;
+    int isBreakAfter;
+    int charSet[MAX_NUM_CHARSETS];
+    int partitionId[MAX_NUM_PARTITIONS];
+};
+
+struct Calibration {
+    char name[32];                      // the prior in printed form
+    int prior;                          // 0 Unconstrained, 1 Fixed, 2 Offsetexponential, 3 Uniform
+    double max, min, offset, lambda, age;
+};
+
+struct TaxonInfo {
+    int isDeleted;
+    Calibration calibration;
+    int charCount;
+    int taxaSet[MAX_NUM_TAXASETS];
+    int constraints[MAX_NUM_CONSTRAINTS];
+};
+
+extern int numTaxa, numChar;
+extern int *matrix;                     // numTaxa x numChar, taxon-major
+extern CharacterInfo *charInfo;
+extern TaxonInfo *taxaInfo;
+extern char *taxaNames, *charSetNames, *taxaSetNames, *constraintNames, *partitionNames;
+extern char *transFrom, *transTo;
+extern int *tempSet;
+extern Calibration constraintCalibration[MAX_NUM_CONSTRAINTS];
+extern double constraintProbs[MAX_NUM_CONSTRAINTS];
+
+// Data-state flags and counts of the data block and set commands.
+extern int isNtaxDefined, isNcharDefined, isMatrixDefined;
+extern int numDefinedPartitions, partitionNum, numCurrentDivisions, numDefaultDivisions;
+extern int numCharSets, numTaxaSets, numDefinedConstraints;
+extern int isTranslationDefined, outGroupNum, isMixed, isUserTreeDefined, matrixDataType;
+extern int pairsDefined;
+extern char missingChar, gapChar, matchChar;     // 'z' while not set
+
+int AllocateMatrix();
 int DeleteMatrix();
+int AppendNameToList(const char *name, char *list, int *numNames);
+int FindNameInList(const char *name, const char *list, int *position);
+int GetNameFromList(const char *list, char *name, int n);
+int RemoveLastName(char *list);
 // Reports where in the matrix a character refused by CheckCommandCharacters
 // lies; posInLine is its 0-based place in the line being read.
 void PrintMatrixCharacterPosition(int posInLine);
