@@ -167,8 +167,9 @@ TEST_P(ReadIntTest, ReadsLeadingIntegerAndRefusesOverflow)
 {
     int v = -12345;
     EXPECT_EQ(ReadInt(GetParam().text, &v), GetParam().ok) << GetParam().text;
-    if (GetParam().ok == 0)
+    if (GetParam().ok == 0) {
         EXPECT_EQ(v, GetParam().value);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ints, ReadIntTest,
