@@ -98,7 +98,8 @@ double BivariateNormalTail(double h, double k, double r);
 double CdfBivariateNormal(double h, double k, double r);
 
 // Owen's T function T(hNum / hDen, aNum / aDen) by the five-pair Gauss-Legendre
-// quadrature of AS 76. A denominator of h within 1e-35 of 0 gives 0; a
+// quadrature of AS 76 (for |a| > 1 through the identity that relates T(h, a)
+// to T(a h, 1 / a)). A denominator of h within 1e-35 of 0 gives 0; a
 // denominator of a within 1e-35 of 0 gives the limit for an infinite a.
 double OwenTFunction(double hNum, double hDen, double aNum, double aDen);
 
