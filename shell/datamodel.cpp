@@ -1,6 +1,10 @@
 // The data matrix, the character and taxon records and the name lists.
 #include "shell/shell.h"
 
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+
 int numTaxa = 0, numChar = 0;
 int *matrix = nullptr;
 CharacterInfo *charInfo = nullptr;
@@ -18,13 +22,309 @@ int numCharSets = 0, numTaxaSets = 0, numDefinedConstraints = 0;
 int isTranslationDefined = 0, outGroupNum = 0, isMixed = 0, isUserTreeDefined = 0, matrixDataType = 0;
 int pairsDefined = 0;
 char missingChar = 'z', gapChar = 'z', matchChar = 'z';
+int isInterleaved = 0;
+int sawPolymorphism = 0, inParens = 0, inBraces = 0;
+
+// The allocFlags slots of the data model.
+enum {
+    ALLOC_MATRIX = 0,
+    ALLOC_CHARINFO = 2,
+    ALLOC_CHARSETNAMES = 3,
+    ALLOC_TAXANAMES = 4,
+    ALLOC_TMPSET = 5,
+    ALLOC_PARTITIONNAMES = 6,
+    ALLOC_TAXAINFO = 7,
+    ALLOC_TAXASETNAMES = 8,
+    ALLOC_CONSTRAINTNAMES = 9,
+    ALLOC_USERTREE = 10,
+    ALLOC_TRANSFROM = 23,
+    ALLOC_TRANSTO = 24
+};
+
+static void SetCalibrationUnconstrained(Calibration *c)
+{
+    strcpy(c->name, "Unconstrained");
+    c->prior = 0;
+    c->max = c->min = c->offset = c->lambda = c->age = -1.0;
+}
+
+// A name list of size bytes: blanks, and the NUL in its last byte.
+static char *AllocateNameList(size_t size)
+{
+    char *list = (char *)malloc(size);
+    if (list != nullptr) {
+        memset(list, ' ', size - 1);
+        list[size - 1] = '\0';
+    }
+    return list;
+}
+
+int AllocateMatrix()
+{
+    if (allocFlags[ALLOC_MATRIX] == 1) {
+        if (DeleteMatrix() == 1)
+            return 1;
+    }
+
+    // Dimensions keeps every size below what an int can count in bytes.
+    size_t nTaxa = (size_t)numTaxa;
+    size_t nChar = (size_t)numChar;
+    size_t nTemp = nChar > nTaxa ? nChar : nTaxa;
+    size_t size;
+
+#define REFUSE_IF_SET(slot)                                          \
+    if (allocFlags[slot] == 1) {                                     \
+        LogPrint("%s   Problem allocating matrix\n", indent);        \
+        DeleteMatrix();                                              \
+        return 1;                                                    \
+    }
+#define FAIL_ALLOCATION(text)                                        \
+    {                                                                \
+        LogPrint(text, indent, (int)size);                           \
+        LogPrint("%s   Problem allocating matrix\n", indent);        \
+        DeleteMatrix();                                              \
+        return 1;                                                    \
+    }
+
+    REFUSE_IF_SET(ALLOC_MATRIX);
+    size = nTaxa * nChar * sizeof(int);
+    matrix = (int *)AllocZeroed(size);
+    if (matrix == nullptr)
+        FAIL_ALLOCATION("%s   Problem allocating matrix (%d)\n");
+    allocFlags[ALLOC_MATRIX] = 1;
+
+    REFUSE_IF_SET(ALLOC_CHARINFO);
+    size = nChar * sizeof(CharacterInfo);
+    charInfo = (CharacterInfo *)AllocZeroed(size);
+    if (charInfo == nullptr)
+        FAIL_ALLOCATION("%s   Problem allocating charInfo (%d)\n");
+    allocFlags[ALLOC_CHARINFO] = 1;
+    numTaxaSets = 0;
+
+    REFUSE_IF_SET(ALLOC_TAXAINFO);
+    size = nTaxa * sizeof(TaxonInfo);
+    taxaInfo = (TaxonInfo *)AllocZeroed(size);
+    if (taxaInfo == nullptr)
+        FAIL_ALLOCATION("%s   Problem allocating taxaInfo (%d)\n");
+    allocFlags[ALLOC_TAXAINFO] = 1;
+    for (int i = 0; i < numTaxa; i++)
+        SetCalibrationUnconstrained(&taxaInfo[i].calibration);
+    for (int i = 0; i < MAX_NUM_CONSTRAINTS; i++) {
+        constraintProbs[i] = 0.0;
+        SetCalibrationUnconstrained(&constraintCalibration[i]);
+    }
+    numDefinedConstraints = 0;
+    numTaxaSets = 0;
+
+    REFUSE_IF_SET(ALLOC_PARTITIONNAMES);
+    size = SET_NAMES_SIZE;
+    partitionNames = AllocateNameList(size);
+    if (partitionNames == nullptr)
+        FAIL_ALLOCATION("%s   Problem allocating partitionNames (%d)\n");
+    allocFlags[ALLOC_PARTITIONNAMES] = 1;
+
+    REFUSE_IF_SET(ALLOC_CHARSETNAMES);
+    size = CHARSET_NAMES_SIZE;
+    charSetNames = AllocateNameList(size);
+    if (charSetNames == nullptr)
+        FAIL_ALLOCATION("%s   Problem allocating charSetNames (%d)\n");
+    allocFlags[ALLOC_CHARSETNAMES] = 1;
+
+    REFUSE_IF_SET(ALLOC_TMPSET);
+    size = nTemp * sizeof(int);
+    tempSet = (int *)AllocZeroed(size);
+    if (tempSet == nullptr)
+        FAIL_ALLOCATION("%s   Problem allocating tempSet (%d)\n");
+    allocFlags[ALLOC_TMPSET] = 1;
+
+    REFUSE_IF_SET(ALLOC_TAXANAMES);
+    size = nTaxa * NAME_LIST_ENTRY;
+    taxaNames = AllocateNameList(size);
+    if (taxaNames == nullptr)
+        FAIL_ALLOCATION("%s   Problem allocating taxaNames (%d)\n");
+    allocFlags[ALLOC_TAXANAMES] = 1;
+
+    REFUSE_IF_SET(ALLOC_TAXASETNAMES);
+    size = SET_NAMES_SIZE;
+    taxaSetNames = AllocateNameList(size);
+    if (taxaSetNames == nullptr)
+        FAIL_ALLOCATION("%s   Problem allocating taxaSetNames (%d)\n");
+    allocFlags[ALLOC_TAXASETNAMES] = 1;
+
+    REFUSE_IF_SET(ALLOC_CONSTRAINTNAMES);
+    size = SET_NAMES_SIZE;
+    constraintNames = AllocateNameList(size);
+    if (constraintNames == nullptr)
+        FAIL_ALLOCATION("%s   Problem allocating constraintNames (%d)\n");
+    allocFlags[ALLOC_CONSTRAINTNAMES] = 1;
+
+    if (allocFlags[ALLOC_USERTREE] == 0) {
+        isUserTreeDefined = 0;
+        allocFlags[ALLOC_USERTREE] = 0;
+    }
+
+    REFUSE_IF_SET(ALLOC_TRANSFROM);
+    size = nTaxa * NAME_LIST_ENTRY;
+    transFrom = AllocateNameList(size);
+    if (transFrom == nullptr)
+        FAIL_ALLOCATION("%s   Problem allocating transFrom (%d)\n");
+    allocFlags[ALLOC_TRANSFROM] = 1;
+
+    REFUSE_IF_SET(ALLOC_TRANSTO);
+    size = nTaxa * NAME_LIST_ENTRY;
+    transTo = AllocateNameList(size);
+    if (transTo == nullptr)
+        FAIL_ALLOCATION("%s   Problem allocating transTo (%d)\n");
+    allocFlags[ALLOC_TRANSTO] = 1;
+
+#undef REFUSE_IF_SET
+#undef FAIL_ALLOCATION
+
+    LogPrint("%s   Allocated matrix\n", indent);
+    return 0;
+}
 
 int DeleteMatrix()
 {
-    return ResetSettings();
+    bool freedSomething = false;
+
+#define RELEASE(slot, pointer)               \
+    if (allocFlags[slot] == 1) {             \
+        free(pointer);                       \
+        pointer = nullptr;                   \
+        allocFlags[slot] = 0;                \
+        freedSomething = true;               \
+    }
+
+    RELEASE(ALLOC_MATRIX, matrix);
+    RELEASE(ALLOC_CHARINFO, charInfo);
+    RELEASE(ALLOC_TAXAINFO, taxaInfo);
+    RELEASE(ALLOC_PARTITIONNAMES, partitionNames);
+    RELEASE(ALLOC_CHARSETNAMES, charSetNames);
+    RELEASE(ALLOC_TAXANAMES, taxaNames);
+    RELEASE(ALLOC_TMPSET, tempSet);
+    RELEASE(ALLOC_TAXASETNAMES, taxaSetNames);
+    RELEASE(ALLOC_CONSTRAINTNAMES, constraintNames);
+    if (allocFlags[ALLOC_USERTREE] == 1) {
+        // USER TREE RELEASE: the user tree is freed here with the tree
+        // routines (FreeTree(userTree)) once the usertree command exists.
+        // Until then no command sets this slot, so nothing is left behind.
+        allocFlags[ALLOC_USERTREE] = 0;
+        freedSomething = true;
+    }
+    RELEASE(ALLOC_TRANSFROM, transFrom);
+    RELEASE(ALLOC_TRANSTO, transTo);
+
+#undef RELEASE
+
+    if (freedSomething)
+        LogPrint("%s   Deleting matrix\n", indent);
+
+    return ResetSettings() == 1 ? 1 : 0;
 }
 
-void PrintMatrixCharacterPosition(int posInLine)
+// Name lists: "|"-terminated names one after the other in a blank-filled
+// buffer whose last byte is the NUL.
+
+int AppendNameToList(const char *name, char *list, int *numNames)
 {
-    (void)posInLine;
+    if (strlen(name) > (size_t)MAX_NAME_LENGTH) {
+        LogPrint("%s   The name %.20s... has %d characters; a name may hold at most %d\n", indent, name,
+                 (int)strlen(name), MAX_NAME_LENGTH);
+        return 1;
+    }
+
+    int n = 0;
+    int pos = 0;
+    for (int i = 0; list[i] != '\0'; i++) {
+        if (list[i] == '|') {
+            n++;
+            pos = i + 1;
+        }
+    }
+
+    if (list[pos] == '\0') {
+        LogPrint("%s   String is too full (1 %d)\n", indent, pos);
+        return 1;
+    }
+    for (const char *p = name; *p != '\0'; p++) {
+        list[pos++] = *p;
+        if (list[pos] == '\0') {
+            LogPrint("%s   String is too full (2 %d)\n", indent, pos);
+            return 1;
+        }
+    }
+    list[pos] = '|';
+    *numNames = n + 1;
+    return 0;
+}
+
+int FindNameInList(const char *name, const char *list, int *position)
+{
+    size_t nameLength = strlen(name);
+    int entry = 1;
+    const char *start = list;
+    for (const char *p = list;; p++) {
+        if (*p == '\0' || *p == ' ')
+            return 1;
+        if (*p != '|')
+            continue;
+        size_t length = (size_t)(p - start);
+        if (length == nameLength) {
+            size_t i = 0;
+            while (i < length && tolower((unsigned char)start[i]) == tolower((unsigned char)name[i]))
+                i++;
+            if (i == length) {
+                *position = entry;
+                return 0;
+            }
+        }
+        entry++;
+        start = p + 1;
+    }
+}
+
+int GetNameFromList(const char *list, char *name, int n)
+{
+    int bars = 0;
+    for (const char *p = list; *p != '\0'; p++)
+        if (*p == '|')
+            bars++;
+    if (n < 1 || bars < n)
+        return 1;
+
+    const char *start = list;
+    for (int seen = 0; seen < n - 1; start++)
+        if (*start == '|')
+            seen++;
+    if (*start == '\0') {
+        LogPrint("%s   String is too full\n", indent);
+        return 1;
+    }
+    int length = 0;
+    while (start[length] != '|') {
+        if (start[length] == '\0') {
+            LogPrint("%s   String is too full\n", indent);
+            return 1;
+        }
+        if (length >= MAX_NAME_LENGTH) {
+            LogPrint("%s   Name %d of the list is longer than %d characters\n", indent, n, MAX_NAME_LENGTH);
+            return 1;
+        }
+        length++;
+    }
+    memcpy(name, start, (size_t)length);
+    name[length] = '\0';
+    return 0;
+}
+
+int RemoveLastName(char *list)
+{
+    char *last = strrchr(list, '|');
+    if (last == nullptr) {
+        LogPrint("%s   Could not find name to remove\n", indent);
+        return 1;
+    }
+    *last = ' ';
+    return 0;
 }

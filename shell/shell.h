@@ -183,10 +183,105 @@ int NotAvailableParm(const char *parmName, const char *tkn);
 // ---------------------------------------------------------------------------
 // Settings records of the chain and summary commands
 // ---------------------------------------------------------------------------
+struct Tree;                        // chain trees (mcmc)
+struct TopologyStat;                // statistics of the topology diagnostic (mcmc)
+
+constexpr int MAX_CHAINS = 256;     // chains over all runs together
+
+// The settings of mcmc and mcmcp; defaults in ResetSettings.
 struct ChainParams {
-    int redirect;                   // 1 = LogPrint prints nothing (mcmc "Redirect")
+    int numGen;                     // Ngen: generations of a run; 1000000
+    int sampleFreq;                 // Samplefreq: generations between samples; 100
+    int printFreq;                  // Printfreq: generations between progress lines; 100
+    int swapFreq;                   // Swapfreq: generations between swapping cycles; 1
+    int numRuns;                    // Nruns: independent runs, 1 to 120; 2
+    int numChains;                  // Nchains: chains per run, 1 to 256; 4
+    double chainTemp;               // Temp: heating of the incremental scheme; 0.2
+    int userDefinedTemps;           // Temp (a list): 1 = userTemps are used; 0
+    double userTemps[MAX_CHAINS];   // Temp (a list): heat of each heat index; all 1.0
+    char chainFileName[FILENAME_LENGTH];  // Filename: base name of the sample files; "temp.out"
+    int burnin;                     // Burnin: samples discarded when relBurnin is 0; 0
+    int numStartPerts;              // Nperts: perturbations of a user start tree; 0
+    char startTree[100];            // Startingtree: "Random" or "User"; "Random"
+    int saveBrlens;                 // Savebrlens: branch lengths in the tree samples; 1
+    int seed;                       // Seed: seed of the chain's random numbers; globalSeed
+    double weightDecrease;          // Reweight: percent of characters down-weighted; 0.0
+    double weightIncrease;          // Reweight: percent of characters up-weighted; 0.0
+    double weightIncrement;         // Reweight: size of each weight change; 1.0
+    int swapAdjacentOnly;           // Swapadjacent: swaps only between adjacent heats; 0
+    int swapDescendAll;             // Swapdescendall: swaps tried in descending order; 0
+    int redirect;                   // Redirect: 1 = LogPrint prints nothing; 0
+    int allChains;                  // Allchains: acceptance rates for every chain; 0
+    int numSwaps;                   // Nswaps: swaps per swapping cycle; 1
+    int mcmcDiagn;                  // Mcmcdiagn: diagnostics to the ".mcmc" file; 1
+    int diagnFreq;                  // Diagnfreq: generations between diagnostics; 1000
+    int relBurnin;                  // Relburnin: burn-in is burninFrac, not burnin; 1
+    double burninFrac;              // Burninfrac: fraction of samples discarded; 0.25
+    int allComps;                   // Allcomps: diagnostics for every pair of runs; 0
+    double minPartFreq;             // Minpartfreq: lowest partition frequency used; 0.1
+    double stopVal;                 // Stopval: diagnostic value that stops a run; 0.01
+    int stopRule;                   // Stoprule: a run stops early at stopVal; 0
+    TopologyStat *stat;             // per tree parameter, owned by a run; not reset
+    Tree *utree;                    // scratch unrooted tree of the diagnostics; not reset
+    Tree *rtree;                    // scratch rooted tree of the diagnostics; not reset
+    int printMax;                   // Printmax: most chains on a progress line; 8
+    int printAll;                   // Printall: heated chains on the progress line; 1
+    int runWithData;                // Data: 0 = sample from the prior; 1
+    int orderTaxa;                  // Ordertaxa: ordered taxa in the tree samples; 0
 };
 extern ChainParams chainParams;
+
+// The settings of sumt.
+struct SumtParams {
+    char fileName[FILENAME_LENGTH]; // Filename: base name of the tree files; "temp.t"
+    int burnin;                     // Burnin: trees discarded per file; 0
+    char conType[100];              // Contype: "Halfcompat" or "Allcompat"; "Halfcompat"
+    int calcTrprobs;                // Calctrprobs: tree probabilities written; 1
+    int showTreeprobs;              // Showtreeprobs: tree probabilities shown; 0
+    double displayGeq;              // Displaygeq: smallest partition probability shown; 0.05
+    int printBrlens;                // Printbrlens: partition branch lengths written; 0
+    double brlensGeq;               // Brlensgeq: smallest probability for branch lengths; 0.2
+    int numRuns;                    // Nruns: files per tree parameter; 2
+    int numTrees;                   // Ntrees: tree parameters, files per run; 1
+    int orderTaxa;                  // Ordertaxa: taxa ordered in the summary trees; 1
+};
+extern SumtParams sumtParams;
+
+// The settings of sump.
+struct SumpParams {
+    char fileName[FILENAME_LENGTH]; // Filename: base name of the parameter files; "temp.p"
+    int burnin;                     // Burnin: samples discarded per file; 0
+    int plot;                       // Plot: the likelihood plot is printed; 1
+    int table;                      // Table: the summary table is printed; 1
+    int margLike;                   // Marglike: marginal likelihood estimates; 1
+    int printToFile;                // Printtofile: results also to outputName; 0
+    char outputName[FILENAME_LENGTH];  // Outputname; "temp.p.stat"
+    int numRuns;                    // Nruns: parameter files; 2
+    int allRuns;                    // Allruns: per-run information; 0 at start-up, never reset
+};
+extern SumpParams sumpParams;
+
+// The settings of plot.
+struct PlotParams {
+    char fileName[FILENAME_LENGTH]; // Filename; "temp.p"
+    char parameter[100];            // Parameter: the column to plot; "lnL"
+    char match[100];                // Match: "Perfect", "Consistentwith" or "All"; "Perfect"
+    int burnin;                     // Burnin; 0
+};
+extern PlotParams plotParams;
+
+// The settings of comparetree.
+struct ComparetreeParams {
+    char fileName1[FILENAME_LENGTH];   // Filename1; "temp.t"
+    char fileName2[FILENAME_LENGTH];   // Filename2; "temp.t"
+    char outputName[FILENAME_LENGTH];  // Outputname: base of the output files; "temp.comp"
+    int burnin;                        // Burnin; 0
+};
+extern ComparetreeParams comparetreeParams;
+
+// The nucleotide state bits (A 1, C 2, G 4, T 8) of the 16 doublets AA, AC,
+// ..., TT, the first nucleotide varying slowest.
+extern int doublets[16][2];
 
 // ---------------------------------------------------------------------------
 // Console layer
@@ -287,6 +382,13 @@ extern int numCharSets, numTaxaSets, numDefinedConstraints;
 extern int isTranslationDefined, outGroupNum, isMixed, isUserTreeDefined, matrixDataType;
 extern int pairsDefined;
 extern char missingChar, gapChar, matchChar;     // 'z' while not set
+extern int isInterleaved;                        // not reset with the data; each Format naming Interleave sets it
+extern int sawPolymorphism, inParens, inBraces;  // state of the matrix reader
+
+// Name-list capacities in bytes (the last byte is the list's NUL).
+constexpr int NAME_LIST_ENTRY = 100;             // bytes per taxon in taxaNames, transFrom, transTo
+constexpr int CHARSET_NAMES_SIZE = 15000;
+constexpr int SET_NAMES_SIZE = 3000;             // taxaSetNames, constraintNames, partitionNames
 
 int AllocateMatrix();
 int DeleteMatrix();
@@ -297,6 +399,42 @@ int RemoveLastName(char *list);
 // Reports where in the matrix a character refused by CheckCommandCharacters
 // lies; posInLine is its 0-based place in the line being read.
 void PrintMatrixCharacterPosition(int posInLine);
+
+// ---- State codes and state letters ----
+// Decoders: a matrix symbol to its state code; -1 = not a symbol of the type.
+int NucleotideCode(char symbol);
+int AminoAcidCode(char symbol);
+int RestrictionCode(char symbol);
+int StandardCode(char symbol);
+// Stores the code of the symbol for the data type: 0, or 1 after a message.
+int CharacterCode(char symbol, int *code, int dataType);
+int IsMissing(int code, int dataType);
+int IsAmbig(int code, int dataType);
+int HighestStateBit(int code, int dataType);
+int CountSetBits(int value);
+double ThousandthsToReal(int value);
+// The letter of one state index; "?" outside the type's states.
+char NucleotideLetter(int state);
+char AminoAcidLetter(int state);
+char StandardDigit(int state);
+// One display character for any code of the type.
+char NucleotideCodeChar(int code);
+char AminoAcidCodeChar(int code);
+char RestrictionCodeChar(int code);
+char StandardCodeChar(int code);
+void YesNoText(int flag, char *buffer);
+
+// ---- Data block commands: Dimensions, Format, Matrix ----
+int DoDimensions();
+int DoDimensionsParm(const char *parmName, const char *tkn);
+int DoFormat();
+int DoFormatParm(const char *parmName, const char *tkn);
+int DoMatrix();
+int DoMatrixParm(const char *parmName, const char *tkn);
+int CheckDefaultPartitionIds();
+// Writes each division's data type into the model settings; the number of
+// divisions of the 0-based partition.
+int SetDivisionDataTypes(int partition);
 
 // ---------------------------------------------------------------------------
 // Settings and their reset
