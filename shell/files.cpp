@@ -2,6 +2,7 @@
 // and the file openers.
 #include "shell/shell.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
@@ -317,4 +318,48 @@ int DoEndBlock()
         return 1;
     }
     return 0;
+}
+
+FILE *OpenNewPrintFile(const char *name)
+{
+    FILE *probe = fopen(name, "r");
+    if (probe == nullptr)
+        return OpenFileWrite(name);
+    fclose(probe);
+
+    if (noWarnings == 1) {
+        if (autoOverwrite == 1) {
+            LogPrint("%s   Overwriting file \"%s\"\n", indent, name);
+            return OpenFileWrite(name);
+        }
+        LogPrint("%s   Appending to file \"%s\"\n", indent, name);
+        return OpenFileAppend(name);
+    }
+
+    LogPrint("\n");
+    LogPrint("%s   File \"%s\" already exists\n", indent, name);
+    LogPrint("%s   Overwrite information in this file (yes/no): ", indent);
+    for (int badAnswers = 0;;) {
+        char answer[100];
+        int status = ReadAnswerLine(answer, sizeof(answer));
+        if (status == -1) {
+            LogPrint("%s   Failed to retrieve answer, file will be appended to\n", indent);
+            break;
+        }
+        for (char *p = answer; *p != '\0'; p++)
+            *p = (char)tolower((unsigned char)*p);
+        if (status == 0 && (!strcmp(answer, "y") || !strcmp(answer, "ye") || !strcmp(answer, "yes"))) {
+            LogPrint("%s   Overwriting file \"%s\"\n", indent, name);
+            return OpenFileWrite(name);
+        }
+        if (status == 0 && (!strcmp(answer, "n") || !strcmp(answer, "no")))
+            break;
+        if (++badAnswers == 10) {
+            LogPrint("%s   Cladora does not understand, file will be appended to\n", indent);
+            break;
+        }
+        LogPrint("%s   Enter Yes or No: ", indent);
+    }
+    LogPrint("%s   Appending to file \"%s\"\n", indent, name);
+    return OpenFileAppend(name);
 }

@@ -315,6 +315,18 @@ FILE *OpenFileBinaryRead(const char *name);
 FILE *OpenFileRead(const char *name);
 FILE *OpenFileAppend(const char *name);
 FILE *OpenFileWrite(const char *name);
+// Opens an output file of the program. An existing file is overwritten or
+// appended to as Nowarnings and Autooverwrite say, or after a yes/no
+// question; nullptr (after a message) when it cannot be opened.
+FILE *OpenNewPrintFile(const char *name);
+
+// ---------------------------------------------------------------------------
+// Run conditions: log and set
+// ---------------------------------------------------------------------------
+int DoLog();
+int DoLogParm(const char *parmName, const char *tkn);
+int DoSet();
+int DoSetParm(const char *parmName, const char *tkn);
 
 // ---------------------------------------------------------------------------
 // Data model
@@ -440,3 +452,59 @@ int SetDivisionDataTypes(int partition);
 // Settings and their reset
 // ---------------------------------------------------------------------------
 int ResetSettings();
+
+// ---------------------------------------------------------------------------
+// ---- Help, manual and information texts ----
+// ---------------------------------------------------------------------------
+// help lists the commands or prints one command's page; manual writes every
+// page into the command reference file manFileName, never over an existing
+// file. Every fixed line is 81 characters: three blanks, the text, blanks.
+int DoHelp();
+int DoHelpParm(const char *parmName, const char *tkn);
+// Prints the page of the command whose table name is cmdName (exact case);
+// 1, with nothing printed, when there is no page for that name.
+int PrintCommandHelp(const char *cmdName);
+int DoManual();
+int DoManualParm(const char *parmName, const char *tkn);
+int DoAbout();
+int DoAcknowledgments();
+int DoCitations();
+int DoDisclaimer();
+
+// The pages themselves are data: a list of items per page, printed inside
+// the 81-character frame (paragraphs are wrapped to it).
+enum HelpItemKind {
+    HI_PARA,        // a paragraph, wrapped; "\n" breaks the line
+    HI_BLANK,       // an empty line of the frame
+    HI_LINE,        // one line as written, after the three blanks
+    HI_USAGE,       // one line of syntax, indented six blanks
+    HI_PARM,        // a parameter: its name, " -- " and the wrapped text
+    HI_VERSION,     // one line whose text is a format with the version as "%s"
+    HI_LOGNAME      // the line that names the current log file
+};
+struct HelpItem {
+    HelpItemKind kind;
+    const char *name;               // the parameter of HI_PARM
+    const char *text;
+};
+enum HelpTableKind {
+    HT_NONE, HT_LSET, HT_PRSET, HT_REPORT, HT_MCMC, HT_SUMP, HT_SUMT,
+    HT_PLOT, HT_COMPARETREE, HT_MANUAL
+};
+struct HelpPage {
+    const char *name;               // the command's table name, or the page's own name
+    const char *title;              // the heading line of the page
+    const HelpItem *items;
+    int numItems;
+    int nameWidth;                  // width of the parameter names (0: the longest on the page)
+    HelpTableKind table;            // the table of current settings after the text
+};
+// The page of every command but Calibrate, and the information pages of
+// about, acknowledgments, citations and disclaimer.
+extern const HelpPage helpPages[];
+extern const int numHelpPages;
+extern const HelpPage infoPages[];
+extern const int numInfoPages;
+// Prints the rows of a settings table, read from the records as they are
+// now; 0, or 1 when it cannot be printed.
+int PrintSettingsTable(HelpTableKind table);
