@@ -20,7 +20,7 @@
 //   the eigen-system driver, an incomplete beta function asked for x outside
 //   [0, 1] or whose continued fraction does not converge) print their
 //   "Error" message through LogPrint and end the program with exit status 1.
-// - Nothing here is reentrant where it says so below (the gamma samplers'
+// - Everything is reentrant except where noted below (the gamma samplers'
 //   shape caches, the eigen-system driver); the program has one thread.
 #pragma once
 
@@ -291,8 +291,9 @@ void PrecalcEigenProducts(int n, double *cijk, double **evec, double **invEvec);
 void TiProbsFromEigens(int n, double *cijk, double *lambda, double a, double b, double **p,
                        double **dP, double **d2P);
 // f = exp(a) by the diagonal Pade approximant of degree q with scaling and
-// squaring (a is left unchanged); negative elements of f become their absolute
-// values. Returns GaussianElimination's status.
+// squaring (a is halved until its largest diagonal magnitude is at most
+// 0.9999999; a itself is left unchanged); negative elements of f become their
+// absolute values. Returns GaussianElimination's status.
 int ComputeMatrixExponential(int n, double **a, int q, double **f);
 // p = exp(q rate length) by ComputeMatrixExponential with the degree
 // PadeTermCount(1e-7); when dP and d2P are both given, dP = q p, d2P = q dP.
