@@ -9,7 +9,156 @@
 // ---------------------------------------------------------------------------
 // Model settings of the partitions
 // ---------------------------------------------------------------------------
+// One record per division of the current character partition, indexed by the
+// 0-based division number. Choices are stored as the full words of the value
+// lists of lset, prset and report; the numbers of each prior sit beside its
+// word. Defaults as written by SetDefaultModelParams.
+struct ModelParams {
+    // Partition identity and codon tables
+    int dataType;                     // DNA, RNA, PROTEIN, RESTRICTION, STANDARD, CONTINUOUS; -1 none
+    int numModelStates;               // states of the division's model (NumModelStates); not reset
+    int codonAminoAcid[64];           // amino acid 1..20 of each codon (16i+4j+k, A0 C1 G2 T3), 21 stop
+    int senseCodonNucs[64][3];        // nucleotides of each sense codon, in codon order
+    int senseCodonAminoAcid[64];      // amino acid of each sense codon
+
+    // Likelihood model (lset)
+    char nucmodel[100];               // "4by4", "Doublet" or "Codon"; "4by4"
+    char nst[100];                    // "1", "2", "6" or "Mixed"; "1"
+    char parsmodel[100];              // "Yes" or "No"; "No"
+    char code[100];                   // genetic code: "Universal", "Vertmt", "Mycoplasma", "Yeast",
+                                      // "Ciliates" or "Metmt"; "Universal"
+    char coding[100];                 // "All", "Variable", "Noabsencesites", "Nopresencesites" or
+                                      // "Informative"; "All"
+    char ploidy[100];                 // "Haploid" or "Diploid"; "Diploid"
+    char omegavar[100];               // "Equal", "Ny98", "M3" or "M10"; "Equal"
+    char rates[100];                  // "Equal", "Gamma", "Propinv", "Invgamma" or "Adgamma"; "Equal"
+    int ngammacat;                    // discrete gamma categories; 4
+    int nbetacat;                     // discrete beta categories; 5
+    int numM10GammaCats;              // gamma categories of M10; 4
+    int numM10BetaCats;               // beta categories of M10; 4
+    char covarion[100];               // "Yes" or "No"; "No"
+    char augment[100];                // "Yes" or "No"; "No"
+
+    // Priors (prset)
+    char tratiopr[100];               // "Beta" or "Fixed"; "Beta"
+    double tratioFixed;               // 1.0
+    double tratioBeta[2];             // 1.0, 1.0
+    char revmatpr[100];               // "Dirichlet" or "Fixed"; "Dirichlet"
+    double revmatFixed[6];            // 1.0 each
+    double revmatDirichlet[6];        // 1.0 each
+    char aamodelpr[100];              // "Fixed" or "Mixed"; "Fixed"
+    char aamodel[100];                // the fixed amino-acid model; "Poisson"
+    double aamodelprMixed[10];        // prior weights under "Mixed"; 0.0 each
+    char aarevmatpr[100];             // "Dirichlet" or "Fixed"; "Dirichlet"
+    double aarevmatFixed[190];        // 1.0 each
+    double aarevmatDirichlet[190];    // 1.0 each
+    char omegapr[100];                // "Dirichlet" or "Fixed"; "Dirichlet"
+    double omegaFixed;                // 1.0
+    double omegaDirichlet[2];         // 1.0, 1.0
+    char ny98omega1pr[100];           // "Beta" or "Fixed"; "Beta"
+    double ny98omega1Fixed;           // 0.1
+    double ny98omega1Beta[2];         // 1.0, 1.0
+    char ny98omega3pr[100];           // "Uniform", "Exponential" or "Fixed"; "Exponential"
+    double ny98omega3Fixed;           // 2.0
+    double ny98omega3Uniform[2];      // 1.0, 50.0
+    double ny98omega3Exponential;     // 1.0
+    char m3omegapr[100];              // "Exponential" or "Fixed"; "Exponential"
+    double m3omegaFixed[3];           // 0.1, 1.0, 2.0
+    char m10betapr[100];              // "Uniform"; no command changes it
+    char m10gammapr[100];             // "Uniform"; no command changes it
+    double m10betaExponential;        // 1.0
+    double m10betaUniform[2];         // 0.0, 20.0
+    double m10betaFixed[2];           // 1.0, 1.0
+    double m10gammaExponential;       // 1.0
+    double m10gammaUniform[2];        // 0.0, 20.0
+    double m10gammaFixed[2];          // 1.0, 1.0
+    char codoncatfreqs[100];          // "Dirichlet" or "Fixed"; "Dirichlet"
+    double codoncatfreqsFixed[3];     // 1/3 each
+    double codoncatfreqsDirichlet[3]; // 1.0 each
+    char statefreqpr[100];            // "Dirichlet" or "Fixed"; "Dirichlet"
+    double statefreqFixed[200];       // user-fixed frequencies; 0.0 each
+    double statefreqDirichlet[200];   // 1.0 each
+    char statefreqFixedType[100];     // "Equal", "Empirical" or "User"; "Equal"
+    int statefreqCount;               // states of the last Dirichlet state-frequency prior; 0
+    char shapepr[100];                // "Uniform", "Exponential" or "Fixed"; "Uniform"
+    double shapeFixed;                // 0.5
+    double shapeUniform[2];           // 0.0001 in single precision, widened; 200.0
+    double shapeExponential;          // 2.0
+    char pinvarpr[100];               // "Uniform" or "Fixed"; "Uniform"
+    double pinvarFixed;               // 0.1
+    double pinvarUniform[2];          // 0.0, 1.0
+    char ratecorrpr[100];             // "Uniform" or "Fixed"; "Uniform"
+    double ratecorrFixed;             // 0.0
+    double ratecorrUniform[2];        // -1.0, 1.0
+    char covswitchpr[100];            // "Uniform", "Exponential" or "Fixed"; "Uniform"
+    double covswitchFixed[2];         // 1.0, 1.0
+    double covswitchUniform[2];       // 0.0, 100.0
+    double covswitchExponential;      // 1.0
+    char symdirihyperpr[100];         // "Uniform", "Exponential" or "Fixed"; "Fixed"
+    double symdirihyperFixed;         // -1.0 stands for infinity (equal frequencies)
+    double symdirihyperUniform[2];    // 0.0, 20.0
+    double symdirihyperExponential;   // 2.0
+    char ratepr[100];                 // "Fixed" or "Dirichlet"; "Fixed"
+    double rateprDirichlet;           // 1.0
+    char browncorrpr[100];            // "Uniform" or "Fixed"; "Fixed"
+    double browncorrFixed;            // 0.0
+    double browncorrUniform[2];       // -1.0, 1.0
+    char brownscalepr[100];           // "Uniform", "Gamma", "Gammamean" or "Fixed"; "Gammamean"
+    double brownscaleFixed;           // 10.0
+    double brownscaleUniform[2];      // 0.0, 100.0
+    double brownscaleGamma[2];        // 1.0, 10.0
+    double brownscaleGammamean;       // 10.0
+    char topologypr[100];             // "Uniform" or "Constraints"; "Uniform"
+    int topologyConstraints[30];      // 1 for each constraint the topology obeys; 0 each
+    int numTopologyConstraints;       // entries of topologyConstraints in use; not reset
+    char brlenspr[100];               // "Unconstrained" or "Clock"; "Unconstrained"
+    double brlensUniform[2];          // 1e-6 in single precision, widened; 10.0
+    double brlensExponential;         // 10.0
+    char unconstrainedpr[100];        // "Uniform" or "Exponential"; "Exponential"
+    char clockpr[100];                // "Uniform", "Birthdeath" or "Coalescence"; "Uniform"
+    char speciationpr[100];           // "Uniform", "Exponential" or "Fixed"; "Uniform"
+    double speciationFixed;           // 1.0
+    double speciationUniform[2];      // 0.0, 10.0
+    double speciationExponential;     // 1.0
+    char extinctionpr[100];           // "Uniform", "Exponential" or "Fixed"; "Uniform"
+    double extinctionFixed;           // 1.0
+    double extinctionUniform[2];      // 0.0, 10.0
+    double extinctionExponential;     // 1.0
+    double sampleprob;                // probability of sampling a species; 1.0
+    char treeheightpr[100];           // "Gamma" or "Exponential"; "Exponential"
+    double treeheightGamma[2];        // 1.0, 1.0
+    double treeheightExponential;     // 1.0
+    char thetapr[100];                // "Uniform", "Exponential" or "Fixed"; "Uniform"
+    double thetaFixed;                // 1.0
+    double thetaUniform[2];           // 0.0, 10.0
+    double thetaExponential;          // 1.0
+    char growthpr[100];               // "Uniform", "Exponential", "Fixed" or "Normal"; "Fixed"
+    double growthFixed;               // 0.0
+    double growthUniform[2];          // 0.0, 100.0
+    double growthExponential;         // 1.0
+    double growthNormal[2];           // 0.0, 1.0
+    char calwaitpr[100];              // "Uniform", "Exponential" or "Fixed"; "Uniform"
+    double calwaitFixed;              // 1.0
+    double calwaitUniform[2];         // 0.0, 10000000.0
+    double calwaitExponential;        // 0.1
+
+    // Report formats (report)
+    char tratioFormat[30];            // "Ratio" or "Dirichlet"; "Ratio"
+    char revmatFormat[30];            // "Ratio" or "Dirichlet"; "Dirichlet"
+    char ratemultFormat[30];          // "Scaled", "Ratio" or "Dirichlet"; "Scaled"
+    char ancstates[5];                // "Yes" or "No"; "No"
+    char siterates[5];                // "Yes" or "No"; "No"
+    char possel[5];                   // "Yes" or "No"; "No"
+};
+extern ModelParams modelParams[MAX_NUM_DIVS];
+
+// Writes the defaults into all records (numModelStates and
+// numTopologyConstraints are left as they are).
 void SetDefaultModelParams();
+// Fills the codon tables of record part (0-based) from its code word.
+void SetGeneticCode(int part);
+// The number of states of the model of record part, or -1.
+int NumModelStates(int part);
 
 // ---------------------------------------------------------------------------
 // Link table
