@@ -5,6 +5,242 @@
 #include "shell/shell.h"
 
 // ---------------------------------------------------------------------------
+// Parameter subtypes
+// ---------------------------------------------------------------------------
+// The subtype of a chain parameter (its paramSubtype) says which kind of
+// parameter it is and which prior it has; moves, start values and priors all
+// select by it. The omega mixtures are named by their priors: for Ny98 the
+// omega-1 prior (B beta, F fixed), the omega-3 prior (U uniform,
+// E exponential, F fixed) and the category frequencies (D Dirichlet,
+// F fixed); for M3 the omega prior (E, F) and the category frequencies; for
+// M10 the beta prior, the gamma prior (U, E, F each) and the category
+// frequencies.
+constexpr int TRATIO_DIR = 1;                      // transition/transversion ratio, beta prior
+constexpr int TRATIO_FIX = 2;
+constexpr int REVMAT_DIR = 3;                      // rate matrix, Dirichlet prior
+constexpr int REVMAT_FIX = 4;
+constexpr int OMEGA_DIR = 5;                       // one omega, Dirichlet prior
+constexpr int OMEGA_FIX = 6;
+constexpr int SYMPI_UNI = 7;                       // symmetric Dirichlet hyperparameter, uniform prior
+constexpr int SYMPI_UNI_MS = 8;                    //   ... some characters have more than two states
+constexpr int SYMPI_EXP = 9;                       // exponential prior
+constexpr int SYMPI_EXP_MS = 10;
+constexpr int SYMPI_FIX = 11;                      // fixed hyperparameter
+constexpr int SYMPI_FIX_MS = 12;
+constexpr int SYMPI_EQUAL = 13;                    // fixed at infinity: all frequencies equal
+constexpr int PI_DIR = 14;                         // state frequencies, Dirichlet prior
+constexpr int PI_USER = 15;                        // fixed, user values
+constexpr int PI_EMPIRICAL = 16;                   // fixed, empirical
+constexpr int PI_EQUAL = 17;                       // fixed, equal
+constexpr int PI_FIXED = 18;                       // fixed by the amino-acid model
+constexpr int SHAPE_UNI = 19;                      // gamma shape
+constexpr int SHAPE_EXP = 20;
+constexpr int SHAPE_FIX = 21;
+constexpr int PINVAR_UNI = 22;                     // proportion of invariable sites
+constexpr int PINVAR_FIX = 23;
+constexpr int CORREL_UNI = 24;                     // autocorrelation of the discrete gamma
+constexpr int CORREL_FIX = 25;
+constexpr int SWITCH_UNI = 26;                     // covarion switch rates
+constexpr int SWITCH_EXP = 27;
+constexpr int SWITCH_FIX = 28;
+constexpr int RATEMULT_DIR = 29;                   // rate multipliers of two or more divisions
+constexpr int RATEMULT_FIX = 30;
+constexpr int TOPOLOGY_NCL_UNIFORM = 31;           // topology without clock, uniform prior
+constexpr int TOPOLOGY_NCL_CONSTRAINED = 32;       //   ... with constraints
+constexpr int TOPOLOGY_CL_UNIFORM = 33;            // clock topology
+constexpr int TOPOLOGY_CL_CONSTRAINED = 34;
+constexpr int TOPOLOGY_CCL_UNIFORM = 35;           // calibrated clock topology
+constexpr int TOPOLOGY_CCL_CONSTRAINED = 36;
+// After refinement by the number of branch-length parameters sharing the
+// topology: HOMO for one, HETERO for several.
+constexpr int TOPOLOGY_NCL_UNIFORM_HOMO = 37;
+constexpr int TOPOLOGY_NCL_UNIFORM_HETERO = 38;
+constexpr int TOPOLOGY_NCL_CONSTRAINED_HOMO = 39;
+constexpr int TOPOLOGY_NCL_CONSTRAINED_HETERO = 40;
+constexpr int TOPOLOGY_CL_UNIFORM_HOMO = 41;
+constexpr int TOPOLOGY_CL_UNIFORM_HETERO = 42;
+constexpr int TOPOLOGY_CL_CONSTRAINED_HOMO = 43;
+constexpr int TOPOLOGY_CL_CONSTRAINED_HETERO = 44;
+constexpr int TOPOLOGY_CCL_UNIFORM_HOMO = 45;
+constexpr int TOPOLOGY_CCL_UNIFORM_HETERO = 46;
+constexpr int TOPOLOGY_CCL_CONSTRAINED_HOMO = 47;
+constexpr int TOPOLOGY_CCL_CONSTRAINED_HETERO = 48;
+constexpr int TOPOLOGY_PARSIMONY_UNIFORM = 49;     // topology of parsimony-only divisions
+constexpr int TOPOLOGY_PARSIMONY_CONSTRAINED = 50;
+constexpr int BRLENS_CLOCK_UNI = 51;               // clock branch lengths: uniform,
+constexpr int BRLENS_CLOCK_COAL = 52;              //   coalescence,
+constexpr int BRLENS_CLOCK_BD = 53;                //   birth-death prior
+constexpr int BRLENS_CCLOCK_UNI = 54;              // the same, calibrated
+constexpr int BRLENS_CCLOCK_COAL = 55;
+constexpr int BRLENS_CCLOCK_BD = 56;
+constexpr int BRLENS_UNI = 57;                     // unconstrained branch lengths
+constexpr int BRLENS_EXP = 58;
+constexpr int BRLENS_PARSIMONY = 59;
+constexpr int SPECRATE_UNI = 60;                   // speciation rate
+constexpr int SPECRATE_EXP = 61;
+constexpr int SPECRATE_FIX = 62;
+constexpr int EXTRATE_UNI = 63;                    // extinction rate
+constexpr int EXTRATE_EXP = 64;
+constexpr int EXTRATE_FIX = 65;
+constexpr int THETA_UNI = 66;                      // coalescence theta
+constexpr int THETA_EXP = 67;
+constexpr int THETA_FIX = 68;
+constexpr int AAMODEL_FIX = 69;                    // amino-acid model
+constexpr int AAMODEL_MIX = 70;
+constexpr int GROWTH_UNI = 71;                     // population growth rate
+constexpr int GROWTH_EXP = 72;
+constexpr int GROWTH_FIX = 73;
+constexpr int GROWTH_NORMAL = 74;
+constexpr int OMEGA_BUD = 75;                      // Ny98
+constexpr int OMEGA_BUF = 76;
+constexpr int OMEGA_BED = 77;
+constexpr int OMEGA_BEF = 78;
+constexpr int OMEGA_BFD = 79;
+constexpr int OMEGA_BFF = 80;
+constexpr int OMEGA_FUD = 81;
+constexpr int OMEGA_FUF = 82;
+constexpr int OMEGA_FED = 83;
+constexpr int OMEGA_FEF = 84;
+constexpr int OMEGA_FFD = 85;
+constexpr int OMEGA_FFF = 86;
+constexpr int OMEGA_ED = 87;                       // M3
+constexpr int OMEGA_EF = 88;
+constexpr int OMEGA_FD = 89;
+constexpr int OMEGA_FF = 90;
+constexpr int OMEGA_10UUD = 91;                    // M10
+constexpr int OMEGA_10UUF = 92;
+constexpr int OMEGA_10UED = 93;
+constexpr int OMEGA_10UEF = 94;
+constexpr int OMEGA_10UFD = 95;
+constexpr int OMEGA_10UFF = 96;
+constexpr int OMEGA_10EUD = 97;
+constexpr int OMEGA_10EUF = 98;
+constexpr int OMEGA_10EED = 99;
+constexpr int OMEGA_10EEF = 100;
+constexpr int OMEGA_10EFD = 101;
+constexpr int OMEGA_10EFF = 102;
+constexpr int OMEGA_10FUD = 103;
+constexpr int OMEGA_10FUF = 104;
+constexpr int OMEGA_10FED = 105;
+constexpr int OMEGA_10FEF = 106;
+constexpr int OMEGA_10FFD = 107;
+constexpr int OMEGA_10FFF = 108;
+
+// ---------------------------------------------------------------------------
 // Proposal types
 // ---------------------------------------------------------------------------
+struct Param;
+
+// Every proposal: changes the chain's current state copy of the parameter in
+// place and gives the log prior ratio and the log proposal ratio; mvp points
+// to the move's two tuning values. 0, or 1 for an error that ends the run.
+typedef int (*ProposalFn)(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio,
+                          double *mvp);
+
+constexpr int NUM_MOVE_TYPES = 100;        // slots of moveTypes
+constexpr int NUM_FILLED_MOVE_TYPES = 51;  // rows that SetUpMoveTypes fills
+constexpr int MAX_APPLICABLE = 40;         // parameter subtypes one row can apply to
+
+// One row of the table of proposal types.
+struct MoveType {
+    ProposalFn proposalFn;                 // the proposal; nullptr until the proposals exist
+    int nApplicable;                       // entries used in applicableTo
+    int applicableTo[MAX_APPLICABLE];      // the parameter subtypes it can change
+    char name[100];                        // shown in the move tables and by props
+    char tuningName[2][100];               // names of the tuning values, shown by props
+    char shortName[100];                   // column name in the diagnostics file
+    double relProposalProb;                // relative proposal probability; props changes it
+    int numTuningParams;                   // 0, 1 or 2
+    double tuningParam[2];                 // tuning values; props changes them
+    double minimum[2];                     // lowest tuning values props accepts
+    double maximum[2];                     // highest tuning values props accepts
+    int parsimonyBased;                    // 1 = needs the parsimony state sets
+    int level;                             // props shows the row when level <= userLevel
+};
+
+extern MoveType moveTypes[NUM_MOVE_TYPES];
+extern int numMoveTypes;
+
+// Fills moveTypes with its defaults and sets numMoveTypes; every reset of
+// the settings calls it, so it also undoes the edits of props.
 void SetUpMoveTypes();
+
+// ---------------------------------------------------------------------------
+// Trees
+// ---------------------------------------------------------------------------
+// A binary tree whose nodes live in one array owned by the tree. A rooted
+// tree of n taxa has 2n nodes: the tips, n - 1 interior nodes and a root node
+// on top whose only child is its left. An unrooted tree has 2n - 2 nodes and
+// n - 2 interior nodes, and its root is a tip (the calculation root) whose
+// only child is its left. The length of a branch is stored on the node below
+// it. The nodes in use are always the first nNodes of the array, and every
+// tree has room for 2 x (number of tips) nodes, so that it can be rooted and
+// unrooted in place.
+struct TreeNode {
+    TreeNode *left;            // first child; nullptr for a tip
+    TreeNode *right;           // second child; nullptr for a tip and the root
+    TreeNode *anc;             // ancestor; nullptr for the root
+    int memoryIndex;           // position in the tree's node array
+    int index;                 // tips: taxon number from 0; interior nodes: from the number of taxa up
+    int upDateCl;              // 1 = conditional likelihoods must be recomputed
+    int upDateTi;              // 1 = transition probabilities of the branch below must be recomputed
+    int marked;                // scratch flag
+    int x;                     // scratch integer
+    int y;                     // scratch integer
+    int scalerNode;            // 1 = the node rescales its conditional likelihoods
+    int isLocked;              // 1 = root of a constrained clade
+    int lockID;                // the constraint that locks the node; -1 when none
+    int parsDown;              // parsimony change count below the node
+    int parsUp;                // parsimony change count above the node
+    int parsTotal;             // their sum
+    int isDated;               // 1 = the node carries a calibration
+    int scalersSet[5];           // one bit per division: scalers included in the site scalers
+    int clSpace[5];              // one bit per division: current conditional-likelihood row
+    int tiSpace[5];              // one bit per division: current transition-probability row
+    int *partition;            // taxon bit set of the clade; scratch, owned by whoever filled it
+    char label[100];           // taxon name of a tip
+    double length;             // length of the branch to anc
+    double nodeDepth;          // height above the tips (clock trees; 0 for tips)
+    double dist;               // scratch distance
+    double age;                // age of a dated node; -1.0 when none
+    Calibration *calibration;  // calibration of a dated node, else nullptr
+};
+
+struct Tree {
+    int nNodes;                // nodes in use
+    int nIntNodes;             // interior nodes (two children and an ancestor)
+    int isRooted;              // 1 = rooted, 0 = unrooted
+    int isCalibrated;          // 1 = calibrated clock tree
+    int nRelParts;             // divisions of the tree's parameter
+    int *relParts;             // those divisions (the parameter's list)
+    int checkConstraints;      // 1 = the topology must respect the constraints
+    int *constraints;          // per defined constraint, 1 = enforced
+    int nConstraints;          // topology constraints of the tree's division
+    int nLocks;                // the same number
+    TreeNode **allDownPass;    // all nodes in post order, the root last
+    TreeNode **intDownPass;    // the interior nodes in post order
+    TreeNode *root;            // the root
+    TreeNode *nodes;           // the node array
+    double clockRate;          // branch-length units per unit of age (calibrated clock)
+};
+
+// A zeroed tree for numTaxa taxa, rooted or unrooted, with its node array and
+// down-pass lists; nullptr, with nothing left allocated and no message, when
+// memory is short or numTaxa is too small for the shape.
+Tree *AllocateTree(int numTaxa, int isRooted);
+void FreeTree(Tree *t);
+// Clears a node for reuse; keeps left, right, anc and memoryIndex.
+void ResetTreeNode(TreeNode *p);
+// Appends the subtree of p to the down passes: a node with both children and
+// an ancestor enters both lists, a tip and the root (a left child only, no
+// ancestor) enter allDownPass alone, any other node neither.
+void GetTreeDownPass(Tree *t, TreeNode *p, int *intCount, int *allCount);
+void FillTreeDownPass(Tree *t);
+// Re-hangs an unrooted tree at the tip whose index is outgroup; 0, or 1 after
+// "Problem moving calculation root" with the tree unchanged.
+int MoveCalculationRoot(Tree *t, int outgroup);
+// Roots an unrooted tree in the middle of the branch below its root tip.
+int RootTree(Tree *t);
+// Unroots a rooted tree, joining the two branches at its root, and hangs it
+// at the tip outgroup.
+int DerootTree(Tree *t, int outgroup);
