@@ -490,20 +490,22 @@ int DoFormat()
 // Division data types
 // ---------------------------------------------------------------------------
 
-// PENDING MODEL SETTINGS: these two write into modelParams as soon as the
-// model settings record is in model/model.h.
+// The coding word of a division (0-based).
 static void WriteDivisionCoding(int division, const char *coding)
 {
-    (void)division;
-    (void)coding;
+    strcpy(modelParams[division].coding, coding);
 }
 
 // The data type of a division (0-based) with its number of model states;
 // standard and restriction divisions get their coding.
 static void WriteDivisionDataType(int division, int type)
 {
-    (void)division;
-    (void)type;
+    modelParams[division].dataType = type;
+    modelParams[division].numModelStates = NumModelStates(division);
+    if (type == STANDARD)
+        WriteDivisionCoding(division, "Variable");
+    else if (type == RESTRICTION)
+        WriteDivisionCoding(division, "Noabsencesites");
 }
 
 int SetDivisionDataTypes(int partition)
@@ -776,6 +778,15 @@ int DoMatrixParm(const char *parmName, const char *tkn)
     return result;
 }
 
+// A file name field of FILENAME_LENGTH bytes made of a name and a suffix
+// that the caller has checked to fit.
+static void JoinFileName(char *field, const char *name, const char *suffix)
+{
+    size_t length = strlen(name);
+    memcpy(field, name, length);
+    strcpy(field + length, suffix);
+}
+
 // Derives the default file names of the chain and summary commands from the
 // name of the file being executed; nothing is changed when a derived name
 // would not fit its field.
@@ -798,10 +809,10 @@ static void SetDefaultFileNames()
 
     strcpy(sumtParams.fileName, name);
     strcpy(sumpParams.fileName, name);
-    snprintf(sumpParams.outputName, sizeof(sumpParams.outputName), "%s.stat", name);
-    snprintf(comparetreeParams.fileName1, sizeof(comparetreeParams.fileName1), "%s%s", name, treeSuffix);
-    snprintf(comparetreeParams.fileName2, sizeof(comparetreeParams.fileName2), "%s%s", name, treeSuffix);
-    snprintf(plotParams.fileName, sizeof(plotParams.fileName), "%s%s", name, paramSuffix);
+    JoinFileName(sumpParams.outputName, name, ".stat");
+    JoinFileName(comparetreeParams.fileName1, name, treeSuffix);
+    JoinFileName(comparetreeParams.fileName2, name, treeSuffix);
+    JoinFileName(plotParams.fileName, name, paramSuffix);
     strcpy(chainParams.chainFileName, name);
     if (chainParams.numRuns < 2)
         LogPrint("%s   Setting output file names to \"%s.<p/t>\"\n", indent, name);
