@@ -453,7 +453,7 @@ TEST(Help, ModelTablesBeforeAnyDataShowTheDefaults)
         << r.out;
 }
 
-TEST(Help, DISABLED_DnaPartitionShowsItsStateFrequencies)
+TEST(Help, DnaPartitionShowsItsStateFrequencies)
 {
     std::string dir = MakeTempDir();
     WriteFile(dir, "data.nex", DataFile("help prset;\n"));
