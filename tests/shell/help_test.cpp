@@ -57,13 +57,14 @@ std::string PageAfter(const std::string &out, const std::string &word)
     return out.substr(open, close + kRule.size() - open);
 }
 
-// A NEXUS file with a small DNA matrix, followed by the commands given.
-std::string DataFile(const std::string &commands)
+// A NEXUS file with a small matrix, DNA unless another format is given,
+// followed by the commands given.
+std::string DataFile(const std::string &commands, const std::string &format = "datatype=dna")
 {
     return "#NEXUS\n"
            "begin data;\n"
            "   dimensions ntax=4 nchar=8;\n"
-           "   format datatype=dna;\n"
+           "   format " + format + ";\n"
            "   matrix\n"
            "   taxon_1  ACGTACGT\n"
            "   taxon_2  ACGTACGA\n"
@@ -462,6 +463,31 @@ TEST(Help, DnaPartitionShowsItsStateFrequencies)
         << r.out;
     EXPECT_TRUE(HasLines(r.out, "   Statefreqpr      Dirichlet/Fixed              Dirichlet(1.0,1.0,1.0,1.0)\n"
                                 "   Treeheightpr     Exponential/Gamma            Exponential(1.0)\n"))
+        << r.out;
+}
+
+// A mixed matrix has two divisions: the model pages show one table each.
+TEST(Help, ModelTablesArePrintedPerPartition)
+{
+    std::string dir = MakeTempDir();
+    WriteFile(dir, "data.nex",
+              DataFile("help lset;\nhelp prset;\nhelp report;\n", "datatype=mixed(dna:1-4,protein:5-8)"));
+    CldResult r = RunCld({"data.nex"}, "", dir);
+    const std::string title1 = "   Model settings for partition 1:                                              \n";
+    const std::string title2 = "   Model settings for partition 2:                                              \n";
+    EXPECT_EQ(CountOf(r.out, title1 + kBlank + "   Parameter    Options "), 1) << r.out;
+    EXPECT_EQ(CountOf(r.out, title2 + kBlank + "   Parameter    Options "), 1) << r.out;
+    EXPECT_EQ(CountOf(r.out, title1 + kBlank + "   Parameter        Options "), 1) << r.out;
+    EXPECT_EQ(CountOf(r.out, title2 + kBlank + "   Parameter        Options "), 1) << r.out;
+    EXPECT_EQ(CountOf(r.out, "   Default model settings:"), 0);
+    // The protein partition has no four nucleotide frequencies to show.
+    EXPECT_EQ(CountOf(r.out, "   Statefreqpr      Dirichlet/Fixed              Dirichlet(1.0,1.0,1.0,1.0)\n"), 1);
+    EXPECT_EQ(CountOf(r.out, "   Statefreqpr      Dirichlet/Fixed              Dirichlet\n"), 1);
+    EXPECT_TRUE(HasLines(r.out, "   Current settings for partition 1:                                              \n" +
+                                    kBlank + "   Parameter       Options                  Current Setting "))
+        << r.out;
+    EXPECT_TRUE(HasLines(r.out, "   Current settings for partition 2:                                              \n" +
+                                    kBlank + "   Parameter       Options                  Current Setting "))
         << r.out;
 }
 
