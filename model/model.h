@@ -161,6 +161,72 @@ void SetGeneticCode(int part);
 int NumModelStates(int part);
 
 // ---------------------------------------------------------------------------
+// Partition selection, lset and report
+// ---------------------------------------------------------------------------
+// The partitions selected by "applyto" (1 = selected, 0-based); a selection
+// with no division of the current partition marked means all partitions.
+// Cleared at the first parameter of every lset, prset and report command.
+extern int activeParts[MAX_NUM_DIVS];
+// State of the partition-list reader, shared by lset, prset, report, link
+// and unlink: the pending first number of an item (-1 none), the second
+// (held at -1), and whether a "-" or a "," was read.
+extern int partFrom, partTo, partFoundDash, partFoundComma;
+
+// The number of selected partitions among the divisions of the current one.
+int NumActiveParts();
+// Reads one token of a partition list, "(all)" or "(1,3-5)" with 1-based
+// numbers, into selection (MAX_NUM_DIVS flags). The caller accepts the "="
+// and then expects "("; this sets expectedKinds to what the list accepts
+// next, a parameter or ";" after its ")". 0, or 1 after a message.
+int ReadPartitionList(const char *tkn, int *selection);
+
+int DoLset();
+int DoLsetParm(const char *parmName, const char *tkn);
+int DoReport();
+int DoReportParm(const char *parmName, const char *tkn);
+
+// ---------------------------------------------------------------------------
 // Link table
 // ---------------------------------------------------------------------------
+// The kinds of model parameters: the rows of linkTable and activeParams, and
+// the parameter types of the chain parameters.
+constexpr int NUM_LINKED = 18;
+constexpr int P_TRATIO = 0;        // transition/transversion rate ratio
+constexpr int P_REVMAT = 1;        // rates of the reversible rate matrix
+constexpr int P_OMEGA = 2;         // nonsynonymous/synonymous rate ratio
+constexpr int P_PI = 3;            // state frequencies
+constexpr int P_SHAPE = 4;         // gamma shape
+constexpr int P_PINVAR = 5;        // proportion of invariable sites
+constexpr int P_CORREL = 6;        // autocorrelation of rates
+constexpr int P_SWITCH = 7;        // covarion switching rates
+constexpr int P_RATEMULT = 8;      // rate multiplier
+constexpr int P_TOPOLOGY = 9;
+constexpr int P_BRLENS = 10;       // branch lengths
+constexpr int P_SPECRATE = 11;     // speciation rate
+constexpr int P_EXTRATE = 12;      // extinction rate
+constexpr int P_THETA = 13;        // coalescent theta
+constexpr int P_AAMODEL = 14;      // amino-acid model
+constexpr int P_BROWNCORR = 15;    // correlation of Brownian motion
+constexpr int P_BROWNSCALE = 16;   // scale of Brownian motion
+constexpr int P_GROWTH = 17;       // population growth rate
+
+// Link id of each kind (row) and division (0-based column); divisions may
+// share a parameter of a kind only when their ids in its row are equal.
+extern int linkTable[NUM_LINKED][MAX_NUM_DIVS];
+// The parameter number of each kind and division: -1 where the kind does not
+// apply, else 1, 2, ... (equal for divisions sharing the parameter).
+extern int activeParams[NUM_LINKED][MAX_NUM_DIVS];
+// The last link id handed out; ids only grow until the next reset.
+extern int linkNum;
+// The divisions named, per kind, by the link or unlink command being read,
+// and those named by the list being read.
+extern int tempLinkUnlink[NUM_LINKED][MAX_NUM_DIVS];
+extern int tempLinkUnlinkVec[MAX_NUM_DIVS];
+
+// linkTable all 0 (every parameter linked) and linkNum 0; returns 0.
 int InitializeLinks();
+int DoLink();
+int DoUnlink();
+int DoLinkParm(const char *parmName, const char *tkn);
+// Diagnostic listing of tempLinkUnlink; returns 0.
+int PrintTempLinkTable();

@@ -36,7 +36,9 @@ INSTANTIATE_TEST_SUITE_P(
         LineCase{"]\n[x] version\n", "   Found \"]\", without having previously found \"[\"\n"},
         LineCase{"]\n[x] version\n", "   Version   "},
         LineCase{"begin trees\n", "   Skipping \"trees\" block\n"},
-        LineCase{"lset nst=6\n", "   This command is not available yet\n   Error when setting parameter \"Nst\" (1)\n"}));
+        LineCase{"lset nst=6\n",
+                 "   A matrix must be specified before the model can be defined\n"
+                 "   Error when setting parameter \"Nst\" (1)\n"}));
 
 TEST(Dispatcher, SkippedBlockIgnoresCommandsUntilEnd)
 {
