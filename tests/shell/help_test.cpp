@@ -466,6 +466,29 @@ TEST(Help, DnaPartitionShowsItsStateFrequencies)
         << r.out;
 }
 
+// The model tables are read from the settings as lset and report left them.
+TEST(Help, ModelTablesShowTheSettingsOfLsetAndReport)
+{
+    std::string dir = MakeTempDir();
+    WriteFile(dir, "data.nex", DataFile("lset nst=6 rates=gamma ngammacat=5;\n"
+                                        "report revmat=ratio possel=yes;\n"
+                                        "help lset;\nhelp report;\n"));
+    CldResult r = RunCld({"data.nex"}, "", dir);
+    EXPECT_TRUE(HasLines(r.out, "   Nucmodel     4by4/Doublet/Codon                    4by4                         \n"
+                                "   Nst          1/2/6                                 6                         \n"))
+        << r.out;
+    EXPECT_TRUE(HasLines(r.out, "   Rates        Equal/Gamma/Propinv/Invgamma/Adgamma  Gamma                         \n"
+                                "   Ngammacat    <number>                              5                         \n"))
+        << r.out;
+    EXPECT_TRUE(HasLines(r.out, "   Tratio          Ratio/Dir                Ratio                                   \n"
+                                "   Revmat          Ratio/Dir                Ratio                                   \n"
+                                "   Ratemult        Scaled/Ratio/Dir         Scaled                                   \n"
+                                "   Ancstates       Yes/No                   No                                   \n"
+                                "   Siterates       Yes/No                   No                                   \n"
+                                "   Possel          Yes/No                   Yes                                   \n"))
+        << r.out;
+}
+
 // A mixed matrix has two divisions: the model pages show one table each.
 TEST(Help, ModelTablesArePrintedPerPartition)
 {
