@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/cldrun.h"
+#include "model/model.h"
 #include "shell/shell.h"
 
 namespace {
@@ -512,6 +513,36 @@ TEST(Help, ModelTablesArePrintedPerPartition)
     EXPECT_TRUE(HasLines(r.out, "   Current settings for partition 2:                                              \n" +
                                     kBlank + "   Parameter       Options                  Current Setting "))
         << r.out;
+}
+
+// The Topologypr row lists every constraint the topology obeys and closes
+// the list, whichever constraints they are.
+TEST(HelpInProcess, TopologyprRowListsItsConstraintsAndCloses)
+{
+    struct Case {
+        std::vector<int> marked;    // 1-based constraint numbers
+        const char *row;
+    };
+    const Case cases[] = {
+        {{1, 3}, "   Topologypr       Uniform/Constraints          Constraints(1,3)\n"},
+        {{2}, "   Topologypr       Uniform/Constraints          Constraints(2)\n"},
+        {{1, 2, 30}, "   Topologypr       Uniform/Constraints          Constraints(1,2,30)\n"},
+    };
+    for (const Case &c : cases) {
+        SetDefaultModelParams();
+        numCurrentDivisions = 0;
+        strcpy(modelParams[0].topologypr, "Constraints");
+        for (int k : c.marked)
+            modelParams[0].topologyConstraints[k - 1] = 1;
+        modelParams[0].numTopologyConstraints = (int)c.marked.size();
+        testing::internal::CaptureStdout();
+        PrintSettingsTable(HT_PRSET);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(HasLines(out, std::string(c.row) +
+                                      "   Brlenspr         Unconstrained/Clock          Unconstrained:Exp(10.0)\n"))
+            << out;
+    }
+    SetDefaultModelParams();
 }
 
 TEST(Help, LogPageNamesTheCurrentLogFile)
