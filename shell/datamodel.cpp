@@ -1,5 +1,6 @@
 // The data matrix, the character and taxon records and the name lists.
 #include "shell/shell.h"
+#include "mcmc/mcmc.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -206,9 +207,8 @@ int DeleteMatrix()
     RELEASE(ALLOC_TAXASETNAMES, taxaSetNames);
     RELEASE(ALLOC_CONSTRAINTNAMES, constraintNames);
     if (allocFlags[ALLOC_USERTREE] == 1) {
-        // USER TREE RELEASE: the user tree is freed here with the tree
-        // routines (FreeTree(userTree)) once the usertree command exists.
-        // Until then no command sets this slot, so nothing is left behind.
+        FreeTree(userTree);
+        userTree = nullptr;
         allocFlags[ALLOC_USERTREE] = 0;
         freedSomething = true;
     }

@@ -448,6 +448,32 @@ int CheckDefaultPartitionIds();
 // divisions of the 0-based partition.
 int SetDivisionDataTypes(int partition);
 
+// ---- User tree ----
+struct TreeNode;
+// The one user tree over all taxa of the matrix (allocFlags slot 10); its
+// records are those of the chain trees (mcmc/mcmc.h).
+extern Tree *userTree;
+extern int userTreeHasBrlens;    // 1 = the user tree was given with branch lengths
+int DoUserTree();
+int DoUserTreeParm(const char *parmName, const char *tkn);
+int DoRoot();
+int DoDeroot();
+int DoShowTree();
+// Numbers the interior nodes below p from *next on, in post order.
+int IndexUserTreeNodes(TreeNode *p, int *next, int isRooted);
+// Appends the nodes below p to list in post order.
+void CollectUserTreeNodes(TreeNode *p, TreeNode **list, int *count);
+int NodeIndexOrNone(const TreeNode *p);
+// Prints a text drawing of the tree below top; 1 when its node list cannot
+// be allocated.
+int DrawTree(TreeNode *top, int isRooted, int nTaxa);
+// Prints a listing of the nodes below p, one line each.
+void PrintTreeNodes(TreeNode *p, int indentWidth, int isRooted);
+
+// ---- Props editor ----
+int DoProps();
+
+
 // ---------------------------------------------------------------------------
 // Settings and their reset
 // ---------------------------------------------------------------------------
