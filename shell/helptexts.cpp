@@ -835,7 +835,7 @@ const HelpItem mcmcItems[] = {
          "summarized with \"sumt\" and \"sump\". The settings given with the "
          "command stay for later \"mcmc\" commands; \"mcmcp\" takes the same "
          "settings without starting an analysis. A matrix must have been read "
-         "first. A run can be stopped with Ctrl-C."),
+         "first."),
     Blank(),
     Line("The correct usage is"),
     Blank(),
