@@ -174,4 +174,29 @@ TEST_F(UserTreeLengths, DerootOfARootedTreeJoinsTheTwoRootBranches)
         EXPECT_EQ(userTree->nodes[i].memoryIndex, i);
 }
 
+TEST_F(UserTreeLengths, NodeListingShowsNumbersLinksAndLengths)
+{
+    Dispatch({"usertree = (A:0.1,B:0.2,(C:0.3,D:0.4):0.5);"});
+    testing::internal::CaptureStdout();
+    PrintTreeNodes(userTree->root, 2, userTree->isRooted);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "     N 0 (l=4 r=-1 a=-1) (A) \n"
+              "       N 4 (l=5 r=1 a=0) 0.100000000000000 \n"
+              "         N 5 (l=3 r=2 a=4) 0.500000000000000 \n"
+              "           N 3 (l=-1 r=-1 a=5) 0.400000000000000 (D) \n"
+              "           N 2 (l=-1 r=-1 a=5) 0.300000000000000 (C) \n"
+              "         N 1 (l=-1 r=-1 a=4) 0.200000000000000 (B) \n");
+
+    // Width 0 still prints the one blank of "%*c".
+    Dispatch({"usertree = ((A:1,B:2):3,(C:4,D:5):6);"});
+    testing::internal::CaptureStdout();
+    PrintTreeNodes(userTree->root, 0, userTree->isRooted);
+    std::string listing = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(listing.substr(0, listing.find("(A)")),
+              "    N 7 (l=6 r=-1 a=-1) X.XXXXXX depth=0.000000000000000\n"
+              "     N 6 (l=4 r=5 a=7) X.XXXXXX depth=0.000000000000000\n"
+              "       N 4 (l=0 r=1 a=6) 3.000000000000000 depth=0.000000000000000\n"
+              "         N 0 (l=-1 r=-1 a=4) 1.000000000000000 ");
+}
+
 }  // namespace
