@@ -545,6 +545,41 @@ TEST(HelpInProcess, TopologyprRowListsItsConstraintsAndCloses)
     SetDefaultModelParams();
 }
 
+// The file name rows show the endings that runs and trees add to the names.
+TEST(HelpInProcess, FileNameRowsFollowTheNumbersOfRunsAndTrees)
+{
+    struct Case {
+        HelpTableKind table;
+        int runs, trees;
+        const char *row;    // nullptr: no file name row at all
+    };
+    const Case cases[] = {
+        {HT_SUMP, 1, 1, "   Filename        <name>                   base<.p>\n"},
+        {HT_SUMP, 3, 1, "   Filename        <name>                   base<.run<i>.p>\n"},
+        {HT_SUMT, 1, 1, "   Filename        <name>                   base<.t>\n"},
+        {HT_SUMT, 1, 2, "   Filename        <name>                   base<.tree<i>.t>\n"},
+        {HT_SUMT, 2, 1, "   Filename        <name>                   base<.run<i>.t>\n"},
+        {HT_SUMT, 2, 3, "   Filename        <name>                   base<.tree<i>.run<i>.t>\n"},
+        {HT_SUMT, 0, 1, nullptr},
+    };
+    ResetSettings();
+    for (const Case &c : cases) {
+        strcpy(sumpParams.fileName, "base");
+        strcpy(sumtParams.fileName, "base");
+        sumpParams.numRuns = c.runs;
+        sumtParams.numRuns = c.runs;
+        sumtParams.numTrees = c.trees;
+        testing::internal::CaptureStdout();
+        PrintSettingsTable(c.table);
+        std::string out = testing::internal::GetCapturedStdout();
+        if (c.row != nullptr) {
+            EXPECT_EQ(CountOf(out, c.row), 1) << c.runs << " " << c.trees << "\n" << out;
+        }
+        EXPECT_EQ(CountOf(out, "   Filename  "), c.row != nullptr ? 1 : 0) << out;
+    }
+    ResetSettings();
+}
+
 TEST(Help, LogPageNamesTheCurrentLogFile)
 {
     std::string dir = MakeTempDir();
