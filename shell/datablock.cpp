@@ -76,7 +76,7 @@ static bool DataModelFits(int t, int c)
     int64_t taxa = t, chars = c;
     int64_t larger = taxa > chars ? taxa : chars;
     return taxa * chars * (int64_t)sizeof(int) <= limit && chars * (int64_t)sizeof(CharacterInfo) <= limit &&
-           taxa * (int64_t)sizeof(TaxonInfo) <= limit && taxa * NAME_LIST_ENTRY <= limit &&
+           taxa * (int64_t)sizeof(TaxonInfo) <= limit && taxa * NAME_LIST_ENTRY + 1 <= limit &&
            larger * (int64_t)sizeof(int) <= limit;
 }
 

@@ -67,7 +67,9 @@ int AllocateMatrix()
             return 1;
     }
 
-    // Dimensions keeps every size below what an int can count in bytes.
+    // Dimensions keeps every size below what an int can count in bytes. The
+    // lists of taxon names hold one name of up to 99 characters and its "|"
+    // per taxon, and their final NUL.
     size_t nTaxa = (size_t)numTaxa;
     size_t nChar = (size_t)numChar;
     size_t nTemp = nChar > nTaxa ? nChar : nTaxa;
@@ -139,7 +141,7 @@ int AllocateMatrix()
     allocFlags[ALLOC_TMPSET] = 1;
 
     REFUSE_IF_SET(ALLOC_TAXANAMES);
-    size = nTaxa * NAME_LIST_ENTRY;
+    size = nTaxa * NAME_LIST_ENTRY + 1;
     taxaNames = AllocateNameList(size);
     if (taxaNames == nullptr)
         FAIL_ALLOCATION("%s   Problem allocating taxaNames (%d)\n");
@@ -165,14 +167,14 @@ int AllocateMatrix()
     }
 
     REFUSE_IF_SET(ALLOC_TRANSFROM);
-    size = nTaxa * NAME_LIST_ENTRY;
+    size = nTaxa * NAME_LIST_ENTRY + 1;
     transFrom = AllocateNameList(size);
     if (transFrom == nullptr)
         FAIL_ALLOCATION("%s   Problem allocating transFrom (%d)\n");
     allocFlags[ALLOC_TRANSFROM] = 1;
 
     REFUSE_IF_SET(ALLOC_TRANSTO);
-    size = nTaxa * NAME_LIST_ENTRY;
+    size = nTaxa * NAME_LIST_ENTRY + 1;
     transTo = AllocateNameList(size);
     if (transTo == nullptr)
         FAIL_ALLOCATION("%s   Problem allocating transTo (%d)\n");

@@ -398,7 +398,7 @@ extern int isInterleaved;                        // not reset with the data; eac
 extern int sawPolymorphism, inParens, inBraces;  // state of the matrix reader
 
 // Name-list capacities in bytes (the last byte is the list's NUL).
-constexpr int NAME_LIST_ENTRY = 100;             // bytes per taxon in taxaNames, transFrom, transTo
+constexpr int NAME_LIST_ENTRY = 100;             // bytes per taxon in taxaNames, transFrom, transTo (and the NUL)
 constexpr int CHARSET_NAMES_SIZE = 15000;
 constexpr int SET_NAMES_SIZE = 3000;             // taxaSetNames, constraintNames, partitionNames
 

@@ -198,7 +198,7 @@ INSTANTIATE_TEST_SUITE_P(DataBlock, Refusal, ::testing::ValuesIn(kRefusals),
 struct MatrixCase {
     const char *name;
     std::string file;
-    const char *expected;
+    std::string expected;
 };
 
 class Reads : public ::testing::TestWithParam<MatrixCase> {};
@@ -276,6 +276,10 @@ const MatrixCase kReads[] = {
      "      Taxon  1 -> t1\n      Taxon  2 -> t2\n      Taxon  3 -> t3\n      Taxon  4 -> t4\n"
      "      Taxon  5 -> t5\n      Taxon  6 -> t6\n      Taxon  7 -> t7\n      Taxon  8 -> t8\n"
      "      Taxon  9 -> t9\n      Taxon 10 -> t10\n"},
+    {"every_taxon_name_of_99_characters",
+     DataBlock("dimensions ntax=2 nchar=1;\nformat datatype=dna;\nmatrix\n" + std::string(99, 'a') + " A\n" +
+               std::string(99, 'b') + " C\n;"),
+     "      Taxon 2 -> " + std::string(99, 'b') + "\n"},
     {"interleave_switched_off_again",
      DataBlock("dimensions ntax=2 nchar=2;\nformat datatype=dna interleave;\nmatrix\na A\nb A\na C\nb C\n;") +
          DataBlock("dimensions ntax=2 nchar=4;\nformat datatype=dna interleave=no;\nmatrix\na AC\nGT\nb AC\nGT\n;"),

@@ -208,7 +208,7 @@ TEST_F(DataModel, AllocationFillsEveryRecordAndReleaseClearsEverySlot)
     struct {
         const char *list;
         size_t size;
-    } lists[] = {{taxaNames, 300}, {transFrom, 300}, {transTo, 300}, {partitionNames, 3000},
+    } lists[] = {{taxaNames, 301}, {transFrom, 301}, {transTo, 301}, {partitionNames, 3000},
                  {taxaSetNames, 3000}, {constraintNames, 3000}, {charSetNames, 15000}};
     for (const auto &l : lists) {
         EXPECT_EQ(std::string(l.list), std::string(l.size - 1, ' '));
@@ -235,7 +235,7 @@ TEST_F(DataModel, AllocatingAgainReplacesTheMatrix)
     numTaxa = 4;
     numChar = 3;
     EXPECT_EQ(Quiet([] { EXPECT_EQ(AllocateMatrix(), 0); }), "   Deleting matrix\n   Allocated matrix\n");
-    EXPECT_EQ(std::string(taxaNames).size(), 399u);
+    EXPECT_EQ(std::string(taxaNames).size(), 400u);
 }
 
 TEST(DataModelRun, DimensionsTwiceDeletesBeforeAllocating)
