@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <unistd.h>
 
 // The numbers given to Dimensions; they become numTaxa and numChar when the
 // command allocates the data model at its ";", so that a failed Dimensions
@@ -69,15 +70,28 @@ int DoDimensionsParm(const char *parmName, const char *tkn)
 
 // True when every array of the data model for t taxa and c characters has
 // a size in bytes that an int can count (the matrix cells are addressed by
-// int index, and the allocation messages report int sizes).
+// int index, and the allocation messages report int sizes), and all of them
+// together fit the memory of the machine (the system may promise more memory
+// than it has, and the name lists are filled at once).
 static bool DataModelFits(int t, int c)
 {
     const int64_t limit = INT_MAX;
     int64_t taxa = t, chars = c;
     int64_t larger = taxa > chars ? taxa : chars;
-    return taxa * chars * (int64_t)sizeof(int) <= limit && chars * (int64_t)sizeof(CharacterInfo) <= limit &&
-           taxa * (int64_t)sizeof(TaxonInfo) <= limit && taxa * NAME_LIST_ENTRY + 1 <= limit &&
-           larger * (int64_t)sizeof(int) <= limit;
+    int64_t sizes[] = {taxa * chars * (int64_t)sizeof(int), chars * (int64_t)sizeof(CharacterInfo),
+                       taxa * (int64_t)sizeof(TaxonInfo), taxa * NAME_LIST_ENTRY + 1,
+                       larger * (int64_t)sizeof(int)};
+    int64_t total = 3 * SET_NAMES_SIZE + CHARSET_NAMES_SIZE + 2 * (taxa * NAME_LIST_ENTRY + 1);
+    for (int64_t size : sizes) {
+        if (size > limit)
+            return false;
+        total += size;
+    }
+    long pages = sysconf(_SC_PHYS_PAGES);
+    long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages > 0 && pageSize > 0 && total > (int64_t)pages * (int64_t)pageSize)
+        return false;
+    return true;
 }
 
 int DoDimensions()
