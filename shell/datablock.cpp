@@ -20,9 +20,8 @@ static int taxonCount = 0;      // taxa read in the current block; the row read 
 static int negativeValue = 0;
 static int bracketCode = 0;
 
-// The range state of a mixed Datatype list.
-static int rangeFrom = -1, rangeTo = -1, rangeStep = -1;
-static int seenDash = 0, seenBackslash = 0;
+// A mixed Datatype list is read with the range state of the set lists
+// (rangeFrom, rangeTo, rangeStep, seenDash, seenBackslash and tempSet).
 static int readingMixedList = 0;   // 1 after "Mixed" (a "(" is due), 2 inside the list
 
 #define B(k) TokenBit(k)
@@ -147,38 +146,6 @@ static int DataTypeOfWord(const char *word)
     return MIXED;
 }
 
-// Marks the characters first..last (every step-th when step is positive)
-// of one range of a mixed list in tempSet with the id.
-static int MarkMixedRange(int first, int last, int step, int id)
-{
-    if (id <= 0) {
-        LogPrint("%s   The id for a temporary set should be greater than 0\n", indent);
-        return 1;
-    }
-    if (first < 0)
-        return 1;
-    if (last < 0) {
-        if (step >= 0)
-            return 1;
-        if (tempSet[first] != 0) {
-            LogPrint("%s   Character %d defined more than once\n", indent, first + 1);
-            return 1;
-        }
-        tempSet[first] = id;
-        return 0;
-    }
-    for (int i = first; i <= last; i++) {
-        if (step > 0 && (i - first) % step != 0)
-            continue;
-        if (tempSet[i] != 0) {
-            LogPrint("%s   Character %d defined more than once\n", indent, i + 1);
-            return 1;
-        }
-        tempSet[i] = id;
-    }
-    return 0;
-}
-
 static void ClearMixedRangeState()
 {
     for (int i = 0; i < numChar; i++)
@@ -217,7 +184,7 @@ static int ReadMixedListNumber(const char *tkn)
             LogPrint("%s   Improperly formatted partition\n", indent);
             return 1;
         }
-        if (rangeFrom != -1 && MarkMixedRange(rangeFrom, rangeTo, rangeStep, numDefaultDivisions + 1))
+        if (rangeFrom != -1 && AddRangeToTempSet(rangeFrom, rangeTo, rangeStep, numDefaultDivisions + 1))
             return 1;
         rangeFrom = n - 1;
         rangeTo = rangeStep = -1;
@@ -229,7 +196,7 @@ static int ReadMixedListNumber(const char *tkn)
 // "," or ")": the range of one data type is complete.
 static int CloseMixedRange()
 {
-    if (rangeFrom != -1 && MarkMixedRange(rangeFrom, rangeTo, rangeStep, numDefaultDivisions + 1))
+    if (rangeFrom != -1 && AddRangeToTempSet(rangeFrom, rangeTo, rangeStep, numDefaultDivisions + 1))
         return 1;
     rangeFrom = rangeTo = rangeStep = -1;
     for (int i = 0; i < numChar; i++) {

@@ -363,8 +363,13 @@ struct CharacterInfo {
     int partitionId[MAX_NUM_PARTITIONS];
 };
 
+// The printed form of a calibration holds the prior's word and up to two
+// numbers written with "%1.2lf": the largest finite double gives 312
+// characters, so "Uniform(" with two of them and ",", ")" fits in 640 bytes.
+constexpr int CALIBRATION_NAME_SIZE = 640;
+
 struct Calibration {
-    char name[32];                      // the prior in printed form
+    char name[CALIBRATION_NAME_SIZE];   // the prior in printed form
     int prior;                          // 0 Unconstrained, 1 Fixed, 2 Offsetexponential, 3 Uniform
     double max, min, offset, lambda, age;
 };
@@ -473,6 +478,78 @@ void PrintTreeNodes(TreeNode *p, int indentWidth, int isRooted);
 // ---- Props editor ----
 int DoProps();
 
+// ---- Character and taxon sets ----
+// The set list: numbers from 1 ("." the last), ranges n - m, stepped ranges
+// n - m \ k and names, collected token by token into tempSet. A number is
+// held as the pending item until the next token shows it complete.
+extern int rangeFrom;              // 0-based first element of the pending item; -1 none
+extern int rangeTo;                // 0-based last element of a pending range; -1 one element
+extern int rangeStep;              // step of a pending range; -1 every element
+extern int seenDash, seenBackslash; // a "-" or a backslash was read, its number is due
+extern char tempSetName[MAX_NAME_LENGTH + 1];   // name of the set being defined
+// Clears tempSet for count elements and the pending item.
+void ResetTempSet(int count);
+// Marks first..last (every step-th when step > 0; first alone when last < 0)
+// in tempSet with id; 1 after "Character %d defined more than once".
+int AddRangeToTempSet(int first, int last, int step, int id);
+// Adds the pending item, if there is one, with id; 0 or 1.
+int AddPendingToTempSet(int id);
+// Takes the number n (from 1) into the pending item: the end of a range after
+// "-", a step after a backslash, else a new item (the pending one is added
+// first). 0; 1 after a message; 2 = improperly formatted (the caller says so).
+int TakeSetListNumber(int n, int id);
+// One number, "-" or backslash of a set list over characters (isTaxa 0) or
+// taxa (1), as expectedKinds tells; then a number, a name, "-", ";", the
+// backslash when allowStep is 1, and moreKinds may follow. 0, 1 or 2 as above.
+int ReadSetListToken(const char *tkn, int isTaxa, int id, int allowStep, int moreKinds);
+// A name of a set list: a stored character set, or a taxon name else a stored
+// taxon set. The pending item is added first, then every member gets id;
+// 1 after "Could not find a character set called %s" / "... a taxset ...".
+int AddCharSetToTempSet(const char *tkn, int id);
+int AddTaxonOrTaxaSetToTempSet(const char *tkn, int id);
+int DoCharSet();
+int DoCharSetParm(const char *parmName, const char *tkn);
+int DoTaxaSet();
+int DoTaxaSetParm(const char *parmName, const char *tkn);
+int DoExclude();
+int DoExcludeParm(const char *parmName, const char *tkn);
+int DoInclude();
+int DoIncludeParm(const char *parmName, const char *tkn);
+int DoDelete();
+int DoDeleteParm(const char *parmName, const char *tkn);
+int DoRestore();
+int DoRestoreParm(const char *parmName, const char *tkn);
+int DoOutgroup();
+int DoOutgroupParm(const char *parmName, const char *tkn);
+
+// ---- Character types, pairs and data breaks ----
+constexpr int UNORDERED = 0;
+constexpr int ORDERED = 1;
+constexpr int DOLLO = 2;
+constexpr int IRREVERSIBLE = 3;
+int DoCtype();
+int DoCtypeParm(const char *parmName, const char *tkn);
+int DoPairs();
+int DoPairsParm(const char *parmName, const char *tkn);
+int DoDataBreaks();
+int DoDataBreaksParm(const char *parmName, const char *tkn);
+
+// ---- Partitions ----
+int DoPartition();
+int DoPartitionParm(const char *parmName, const char *tkn);
+// The number of distinct divisions (1 to 150) of partition p (from 1).
+int CountPartitionDivisions(int p);
+
+// ---- Constraints and calibrations ----
+int DoConstraint();
+int DoConstraintParm(const char *parmName, const char *tkn);
+int DoCalibrate();
+int DoCalibrateParm(const char *parmName, const char *tkn);
+
+// ---- Status displays ----
+int DoShowMatrix();
+int DoCharStat();
+int DoTaxaStat();
 
 // ---------------------------------------------------------------------------
 // Settings and their reset
