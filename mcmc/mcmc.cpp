@@ -1,2 +1,303 @@
 // The mcmc and mcmcp commands and the run set-up.
 #include "mcmc/mcmc.h"
+#include "numeric/numeric.h"
+
+#include <cassert>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+int numTempsRead = 0;
+int numReweightValues = 0;
+int numLocalChains = 0;
+int curState[MAX_CHAINS];
+volatile sig_atomic_t requestAbortRun = 0;
+
+int CheckUserTemperatures()
+{
+    if (chainParams.userDefinedTemps == 1 && !AreDoublesEqual(chainParams.userTemps[0], 1.0, 1e-30)) {
+        LogPrint("%s   The first user-defined temperature must be 1.0.\n", indent);
+        return 1;
+    }
+    return 0;
+}
+
+// A file name field of FILENAME_LENGTH bytes: a name and a suffix that the
+// caller has checked to fit.
+static void JoinName(char *field, const char *name, const char *suffix)
+{
+    size_t length = strlen(name);
+    memcpy(field, name, length);
+    strcpy(field + length, suffix);
+}
+
+// The run counts of the summary commands follow the chain setting; after a
+// new Filename or Nruns their default file names are made from the chain
+// file name as well.
+static void SetSummaryDefaults()
+{
+    sumtParams.numRuns = chainParams.numRuns;
+    sumpParams.numRuns = chainParams.numRuns;
+    if (chainFileNameChanged != 1)
+        return;
+
+    const char *name = chainParams.chainFileName;
+    bool oneRun = chainParams.numRuns == 1;
+    const char *treeSuffix = oneRun ? ".t" : ".run1.t";
+    const char *paramSuffix = oneRun ? ".p" : ".run1.p";
+    size_t longestSuffix = strlen(".stat");
+    if (strlen(treeSuffix) > longestSuffix)
+        longestSuffix = strlen(treeSuffix);
+    if (strlen(name) + longestSuffix >= (size_t)FILENAME_LENGTH) {
+        LogPrint("%s   WARNING: The chain file name %s is too long to make the summary file names from;\n", indent,
+                 name);
+        LogPrint("%s   the summary file names are left as they were\n", indent);
+    } else {
+        JoinName(sumtParams.fileName, name, "");
+        JoinName(sumpParams.fileName, name, "");
+        JoinName(sumpParams.outputName, name, ".stat");
+        JoinName(comparetreeParams.fileName1, name, treeSuffix);
+        JoinName(comparetreeParams.fileName2, name, treeSuffix);
+        JoinName(plotParams.fileName, name, paramSuffix);
+    }
+    if (oneRun)
+        LogPrint("%s   Setting chain output file names to \"%s.<p/t>\"\n", indent, name);
+    else
+        LogPrint("%s   Setting chain output file names to \"%s.<run<i>.p/run<i>.t>\"\n", indent, name);
+    chainFileNameChanged = 0;
+}
+
+int DoMcmcp()
+{
+    if (!isMatrixDefined) {
+        LogPrint("%s   A character matrix must be defined first\n", indent);
+        return 1;
+    }
+    SetSummaryDefaults();
+    LogPrint("%s   Successfully set chain parameters\n", indent);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// The Ctrl-C handler of a run
+// ---------------------------------------------------------------------------
+static struct sigaction previousSigint;
+static int isCtrlHandlerInstalled = 0;
+
+static void ConsoleCtrlHandler(int)
+{
+    requestAbortRun = 1;
+}
+
+int InstallConsoleCtrlHandler()
+{
+    if (isCtrlHandlerInstalled == 1)
+        return 0;
+    struct sigaction action;
+    memset(&action, 0, sizeof(action));
+    action.sa_handler = ConsoleCtrlHandler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;      // reads of the run's questions go on after Ctrl-C
+    if (sigaction(SIGINT, &action, &previousSigint) != 0)
+        return 1;
+    isCtrlHandlerInstalled = 1;
+    return 0;
+}
+
+int RemoveConsoleCtrlHandler()
+{
+    if (isCtrlHandlerInstalled == 0)
+        return 0;
+    isCtrlHandlerInstalled = 0;
+    return sigaction(SIGINT, &previousSigint, nullptr) != 0 ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------
+// Run memory
+// ---------------------------------------------------------------------------
+// The allocFlags slots of a run in the order they are released, each with
+// the function that frees its arrays. A slot whose arrays no step of the
+// program allocates yet has none; it can never be set.
+struct RunSlot {
+    int slot;
+    void (*release)();
+};
+static const RunSlot runSlots[] = {
+    {28, nullptr},   // maxLnL0, curLnL
+    {29, nullptr},   // curLnPr
+    {30, nullptr},   // chainId
+    {46, nullptr},   // paramValues
+    {31, nullptr},   // params, relevantParts
+    {34, nullptr},   // localTaxonNames
+    {69, nullptr},   // localTaxonCalibration
+    {35, nullptr},   // parsMatrix
+    {36, nullptr},   // termState
+    {37, nullptr},   // isPartAmbig
+    {38, nullptr},   // termCondLikes
+    {50, nullptr},   // invCondLikes
+    {67, nullptr},   // parsSets, parsNodeLens
+    {72, nullptr},   // parsimony sets of the parsimony-guided moves
+    {39, nullptr},   // compMatrix
+    {40, nullptr},   // numSitesOfPat
+    {41, nullptr},   // compColPos
+    {42, nullptr},   // compCharPos
+    {43, nullptr},   // origChar
+    {44, nullptr},   // condLikes
+    {49, nullptr},   // scalers: siteScalers, nodeScalers
+    {47, nullptr},   // mcmcTree and its node storage
+    {48, nullptr},   // moves and their counts
+    {51, nullptr},   // tiProbs
+    {52, nullptr},   // preLikes
+    {53, nullptr},   // cijks
+    {56, nullptr},   // rateProbs
+    {54, nullptr},   // siteJump
+    {55, nullptr},   // markovTis
+    {57, nullptr},   // stdType, nStates, tiIndex, bsIndex
+    {64, nullptr},   // swapInfo
+    {65, nullptr},   // sympiIndex
+    {66, nullptr},   // posSelProbs
+    {73, nullptr},   // ancStateCondLikes
+    {74, nullptr},   // partition counters
+    {75, nullptr},   // sample files and their handles
+    {76, nullptr},   // chainParams.stat
+    {77, nullptr},   // chainParams.utree
+    {78, nullptr},   // chainParams.rtree
+};
+
+void ReleaseRunMemory()
+{
+    for (const RunSlot &s : runSlots) {
+        if (allocFlags[s.slot] == 0)
+            continue;
+        // A slot that is set has an allocator, and so must have a release;
+        // without one the slot stays set and quit reports it.
+        assert(s.release != nullptr);
+        if (s.release == nullptr)
+            continue;
+        s.release();
+        allocFlags[s.slot] = 0;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The mcmc command
+// ---------------------------------------------------------------------------
+// A step of the set-up whose code the program does not have yet: the set-up
+// stops there.
+static int StepNotAvailable(const char *step)
+{
+    LogPrint("%s   %s is not available yet\n", indent, step);
+    return 1;
+}
+
+// Every failure of the set-up ends here: all run memory is released.
+static int AbandonRun()
+{
+    ReleaseRunMemory();
+    return 1;
+}
+
+// A run keeps one state entry per chain of all its runs together.
+static int CheckNumberOfChains()
+{
+    long total = (long)chainParams.numRuns * (long)chainParams.numChains;
+    if (total > MAX_CHAINS) {
+        LogPrint("%s   Too many chains in all: %d runs of %d chains are %ld chains (maximum of %d)\n", indent,
+                 chainParams.numRuns, chainParams.numChains, total, MAX_CHAINS);
+        return 1;
+    }
+    return 0;
+}
+
+int DoMcmc()
+{
+    SetSummaryDefaults();
+    if (!isMatrixDefined) {
+        LogPrint("%s   A character matrix must be defined first\n", indent);
+        return AbandonRun();
+    }
+    LogPrint("%s   Running Markov chain\n", indent);
+    if (CheckUserTemperatures() == 1)
+        return AbandonRun();
+    if (CheckNumberOfChains() == 1)
+        return AbandonRun();
+
+    // The chain seed of the whole set-up and run; it becomes the Seed
+    // setting only when the run ends normally.
+    int seed = chainParams.seed;
+
+    MakeRunId();
+    LogPrint("%s   Seed = %d\n", indent, chainParams.seed);
+    LogPrint("%s   Swapseed = %d\n", indent, swapSeed);
+    if (StepNotAvailable("ShowModel"))                  // ShowModel()
+        return AbandonRun();
+    LogPrint("\n");
+    if (StepNotAvailable("InitAminoAcidModels"))        // InitAminoAcidModels()
+        return AbandonRun();
+    numLocalChains = chainParams.numRuns * chainParams.numChains;
+    if (StepNotAvailable("CheckCodonDoubletData"))      // CheckCodonDoubletData()
+        return AbandonRun();
+    // numLocalTaxa = NumNonExcludedTaxa(), failing when 0 or less;
+    // then "%s   Number of taxa = %d\n" with it.
+    if (StepNotAvailable("NumNonExcludedTaxa"))
+        return AbandonRun();
+    // numLocalChar = NumNonExcludedChars();
+    // then "%s   Number of characters = %d\n" with it.
+    if (StepNotAvailable("NumNonExcludedChars"))
+        return AbandonRun();
+    if (StepNotAvailable("CompressData"))               // CompressData()
+        return AbandonRun();
+    if (StepNotAvailable("AddDummyChars"))              // AddDummyChars()
+        return AbandonRun();
+    if (StepNotAvailable("SetUpStdTypes"))              // SetUpStdTypes()
+        return AbandonRun();
+    if (StepNotAvailable("SetChainParams"))             // SetChainParams()
+        return AbandonRun();
+    if (StepNotAvailable("FillNormalParams"))           // FillNormalParams(&seed)
+        return AbandonRun();
+    if (StepNotAvailable("FillTreeParams"))             // FillTreeParams(&seed)
+        return AbandonRun();
+    if (StepNotAvailable("SetMoves"))                   // SetMoves()
+        return AbandonRun();
+    if (StepNotAvailable("SetLikeFunctions"))           // SetLikeFunctions()
+        return AbandonRun();
+    if (StepNotAvailable("ReweightCharacters"))         // ReweightCharacters()
+        return AbandonRun();
+    if (StepNotAvailable("CreateParsMatrix"))           // CreateParsMatrix()
+        return AbandonRun();
+    if (StepNotAvailable("SetupTermState"))             // SetupTermState()
+        return AbandonRun();
+    if (StepNotAvailable("InitTermCondLikes"))          // InitTermCondLikes()
+        return AbandonRun();
+    if (StepNotAvailable("InitInvCondLikes"))           // InitInvCondLikes()
+        return AbandonRun();
+    if (StepNotAvailable("InitChainCondLikes"))         // InitChainCondLikes()
+        return AbandonRun();
+    if (StepNotAvailable("InitParsSets"))               // InitParsSets()
+        return AbandonRun();
+
+    if (sumpParams.printToFile == 1) {
+        LogPrint("%s   Resetting sump PrintToFile parameter\n", indent);
+        sumpParams.printToFile = 0;
+    }
+
+    // Ctrl-C is caught only while the generation loop runs.
+    requestAbortRun = 0;
+    if (InstallConsoleCtrlHandler() == 1) {
+        LogPrint("%s   Could not install the handler that lets Ctrl-C stop the run\n", indent);
+        return AbandonRun();
+    }
+    int result = StepNotAvailable("RunChain");          // RunChain(&seed)
+    RemoveConsoleCtrlHandler();
+
+    if (result == 1)
+        return AbandonRun();
+    if (result == 3) {
+        ReleaseRunMemory();
+        return 3;
+    }
+    chainParams.seed = seed;
+    globalSeed = seed;
+    ReleaseRunMemory();
+    return 0;
+}

@@ -244,3 +244,44 @@ int RootTree(Tree *t);
 // Unroots a rooted tree, joining the two branches at its root, and hangs it
 // at the tip outgroup.
 int DerootTree(Tree *t, int outgroup);
+
+// ---------------------------------------------------------------------------
+// ---- The mcmc and mcmcp commands and the run set-up ----
+// ---------------------------------------------------------------------------
+#include <csignal>
+
+constexpr int MAX_RUNS = 120;              // Nruns: independent runs
+constexpr int MAX_CHAINS_PER_RUN = 256;    // Nchains: chains of one run
+
+extern int numTempsRead;                   // values read so far in the current Temp list
+extern int numReweightValues;              // position (0, 1 or 2) of the next Reweight value
+extern int numLocalChains;                 // numRuns x numChains of the run being set up
+extern int curState[MAX_CHAINS];           // per chain, its current state copy (0 or 1)
+// Set to 1 by the Ctrl-C handler while the generation loop runs; the loop
+// reads it once per generation.
+extern volatile sig_atomic_t requestAbortRun;
+
+// The parameter handler of mcmc and mcmcp, and their command handlers.
+// DoMcmc returns 0 when the run ended, 1 after an error, 3 when the user
+// stopped it.
+int DoMcmcParm(const char *parmName, const char *tkn);
+int DoMcmcp();
+int DoMcmc();
+// 1 (after a message) when a user list of temperatures is in force whose
+// first heat is not 1.0.
+int CheckUserTemperatures();
+// Frees every array of a run whose allocFlags slot is set and clears the
+// slot; does nothing when nothing is allocated.
+void ReleaseRunMemory();
+
+// The Ctrl-C handler of a run: a SIGINT handler that only sets
+// requestAbortRun. Install keeps the handler it replaces, Remove puts that
+// one back; 0, or 1 when the platform refused.
+int InstallConsoleCtrlHandler();
+int RemoveConsoleCtrlHandler();
+
+// ---- Run identifier ----
+constexpr int STAMP_LENGTH = 10;           // decimal digits of a run identifier
+extern char stamp[STAMP_LENGTH + 1];       // the last run's identifier; empty before the first run
+// Draws a new stamp from runIdSeed (ten draws, one digit each) and prints it.
+void MakeRunId();

@@ -107,17 +107,9 @@ int ReadPartitionList(const char *tkn, int *selection)
 // Writing to the selected partitions
 // ---------------------------------------------------------------------------
 
-// Data types as bits, for the partitions a setting concerns.
-static constexpr int TypeBit(int dataType) { return 1 << dataType; }
-static constexpr int NUCLEOTIDE = TypeBit(DNA) | TypeBit(RNA);
-static constexpr int NUC_OR_PROTEIN = NUCLEOTIDE | TypeBit(PROTEIN);
-static constexpr int DISCRETE = NUC_OR_PROTEIN | TypeBit(RESTRICTION) | TypeBit(STANDARD);
-static constexpr int BINARY_OR_STANDARD = TypeBit(RESTRICTION) | TypeBit(STANDARD);
-static constexpr int ANY_TYPE = DISCRETE | TypeBit(CONTINUOUS);
-
 // Whether a setting for the data types in typeMask is written to division i
 // under the current selection (none selected: all).
-static bool IsWritten(int i, int typeMask)
+bool IsWritten(int i, int typeMask)
 {
     int dataType = modelParams[i].dataType;
     if (dataType < 0 || dataType > CONTINUOUS || (typeMask & TypeBit(dataType)) == 0)
@@ -127,7 +119,7 @@ static bool IsWritten(int i, int typeMask)
 
 // The message of a write has no partition number only when nothing is
 // selected and there is one division.
-static bool IsShortForm()
+bool IsShortForm()
 {
     return NumActiveParts() == 0 && numCurrentDivisions == 1;
 }

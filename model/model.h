@@ -180,10 +180,71 @@ int NumActiveParts();
 // next, a parameter or ";" after its ")". 0, or 1 after a message.
 int ReadPartitionList(const char *tkn, int *selection);
 
+// Data types as bits, for the partitions a setting concerns.
+constexpr int TypeBit(int dataType) { return 1 << dataType; }
+constexpr int NUCLEOTIDE = TypeBit(DNA) | TypeBit(RNA);
+constexpr int NUC_OR_PROTEIN = NUCLEOTIDE | TypeBit(PROTEIN);
+constexpr int DISCRETE = NUC_OR_PROTEIN | TypeBit(RESTRICTION) | TypeBit(STANDARD);
+constexpr int BINARY_OR_STANDARD = TypeBit(RESTRICTION) | TypeBit(STANDARD);
+constexpr int ANY_TYPE = DISCRETE | TypeBit(CONTINUOUS);
+// Whether a setting for the data types in typeMask is written to division i
+// (0-based) under the current selection (none selected: all).
+bool IsWritten(int i, int typeMask);
+// Whether the message of a write goes without " for partition %d": nothing
+// selected and one division.
+bool IsShortForm();
+
 int DoLset();
 int DoLsetParm(const char *parmName, const char *tkn);
 int DoReport();
 int DoReportParm(const char *parmName, const char *tkn);
+
+// ---------------------------------------------------------------------------
+// Prset: priors of the model parameters, tree and clock priors, state
+// frequencies, rate multipliers and amino-acid models
+// ---------------------------------------------------------------------------
+// The prset handlers: every parameter's tokens go to DoPrsetParm, which
+// writes the prior fields of the partitions it reaches (selected by applyto,
+// of the data types of the prior); DoPrset reports the selection at ";".
+int DoPrset();
+int DoPrsetParm(const char *parmName, const char *tkn);
+
+constexpr int MAX_LIST_VALUES = 200;         // numbers a Statefreqpr or Aarevmatpr list can hold
+constexpr double TINY_PRIOR_VALUE = (double)0.0001f;  // the bound 0.0001, in single precision
+// The largest fixed value or uniform bound of the symmetric Dirichlet
+// hyperprior: the beta categories of a run cannot be computed far above it.
+constexpr double MAX_SYMDIRIHYPER_VALUE = 30000.0;
+
+// Scratch state of the prior being read, program-wide, one command at a time.
+extern int numPriorValues[MAX_NUM_DIVS];     // numbers each partition took of the current list;
+                                             // Ratepr: 1 = the partition took its number;
+                                             // Topologypr: the marks of constraints 1..30
+extern double revmatValues[6];               // the numbers of a Revmatpr list, until ")"
+extern double listValues[MAX_LIST_VALUES];   // the numbers of an Aarevmatpr or Statefreqpr list
+extern int numListValues;                    // numbers held in revmatValues or listValues
+extern int priorWordDue;                     // Topologypr, Brlenspr: the next name is the word
+extern char brlensWord[100];                 // "Unconstrained" or "Clock": the last Brlenspr word
+extern int foundNegative;                    // a "-" came before the Growthpr number
+extern double aaModelPriors[10];             // the items of an Aamodelpr mixture, until ")"
+extern int aaModelWordRead;                  // the Aamodelpr word has been read
+extern int aaModelIsFixed;                   // ... and it was "Fixed"
+extern int aaModelInExponential;             // an "exponential" item of the mixture is open
+extern int symdirihyperWordRead;             // the Symdirihyperpr word has been read
+
+// The priors with grammars of their own. Each takes one token of its value
+// after the parameter's name (expectedKinds holds the token's kind) and sets
+// the kinds it accepts next: 0, or 1 after a message.
+int SetTopologyPrior(const char *tkn);
+int SetBrlensPrior(const char *tkn);
+int SetSampleProb(const char *tkn);
+int SetStateFreqPrior(const char *tkn);
+int SetRateMultPrior(const char *tkn);
+int SetAaModelPrior(const char *tkn);
+// Ends a setting message of partition i (0-based): "\n" in the short form,
+// else " for partition %d\n".
+void PrintPartitionEnd(int i);
+// Expects the next parameter's name or the ";".
+void ExpectParameterOrEnd();
 
 // ---------------------------------------------------------------------------
 // Link table
