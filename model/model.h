@@ -291,3 +291,27 @@ int DoUnlink();
 int DoLinkParm(const char *parmName, const char *tkn);
 // Diagnostic listing of tempLinkUnlink; returns 0.
 int PrintTempLinkTable();
+
+// ---------------------------------------------------------------------------
+// Model sameness and parameter numbering
+// ---------------------------------------------------------------------------
+// Whether the kind of parameter (a row of linkTable) applies to divisions
+// part1 and part2 (0-based; part1 may equal part2), written to *isApplic1 and
+// *isApplic2; 1 when it applies to both and their settings for it are the
+// same (equal words, numbers within 1e-5), else 0.
+int IsModelSame(int whichParam, int part1, int part2, int *isApplic1, int *isApplic2);
+// Fills activeParams for the divisions of the current partition from the
+// settings and linkTable: numbers 1..N row by row, -1 where a kind does not
+// apply; equal numbers are shared parameters. Returns 0.
+int SetUpLinkTable();
+
+// ---------------------------------------------------------------------------
+// Model printout
+// ---------------------------------------------------------------------------
+// The showmodel command: 1 without a matrix or when ShowModel fails.
+int DoShowmodel();
+// Numbers the parameters (SetUpLinkTable) and prints the settings of every
+// division, the grid of parameters and each parameter with its prior and
+// partitions. 1 when the numbering could not be made (the run set-up then
+// stops), else 0. Called by showmodel and first by the mcmc set-up.
+int ShowModel();
