@@ -1,5 +1,6 @@
 // The mcmc and mcmcp commands and the run set-up.
 #include "mcmc/mcmc.h"
+#include "model/model.h"
 #include "numeric/numeric.h"
 
 #include <cassert>
@@ -229,7 +230,7 @@ int DoMcmc()
     MakeRunId();
     LogPrint("%s   Seed = %d\n", indent, chainParams.seed);
     LogPrint("%s   Swapseed = %d\n", indent, swapSeed);
-    if (StepNotAvailable("ShowModel"))                  // ShowModel()
+    if (ShowModel() == 1)
         return AbandonRun();
     LogPrint("\n");
     if (StepNotAvailable("InitAminoAcidModels"))        // InitAminoAcidModels()

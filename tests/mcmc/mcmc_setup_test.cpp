@@ -34,7 +34,7 @@ CldResult RunBlock(const std::string &commands)
 // the point make the stamp.
 constexpr const char *STAMP_FROM_SEED_1 = "0174520669";
 
-TEST(McmcSetUp, PrintsTheSeedsAndStopsCleanlyWhereTheSetUpEnds)
+TEST(McmcSetUp, PrintsTheSeedsAndTheModelAndStopsCleanlyWhereTheSetUpEnds)
 {
     CldResult r = RunBlock("mcmc seed=12345 swapseed=678 runidseed=1;");
     // Inside the private block every line has three more blanks.
@@ -44,14 +44,20 @@ TEST(McmcSetUp, PrintsTheSeedsAndStopsCleanlyWhereTheSetUpEnds)
                                 "      Running Markov chain\n"
                                 "      MCMC stamp = " + std::string(STAMP_FROM_SEED_1) + "\n"
                                 "      Seed = 12345\n"
-                                "      Swapseed = 678\n"))
+                                "      Swapseed = 678\n"
+                                "      Model settings:\n"
+                                "\n"
+                                "            Datatype  = DNA\n"
+                                "            Nucmodel  = 4by4\n"
+                                "            Nst       = 1\n"))
         << r.out;
+    EXPECT_TRUE(HasLines(r.out, "      Active parameters: \n")) << r.out;
     // The set-up is not complete yet: it stops at its first missing step,
     // which names itself, and the command fails.
-    size_t seeds = r.out.find("      Swapseed = 678\n");
+    size_t model = r.out.find("      Active parameters: \n");
     size_t stop = r.out.find(" is not available yet\n");
     ASSERT_NE(stop, std::string::npos) << r.out;
-    EXPECT_LT(seeds, stop);
+    EXPECT_LT(model, stop);
     EXPECT_TRUE(HasLines(r.out, "      Error in command \"Mcmc\"\n")) << r.out;
     EXPECT_EQ(r.status, 1);
 }
@@ -278,6 +284,13 @@ TEST_F(McmcpSettings, WithoutAMatrixMcmcStillCopiesTheRunCounts)
     EXPECT_EQ(sumtParams.numRuns, 5);
     EXPECT_EQ(sumpParams.numRuns, 5);
     EXPECT_NE(out.find("   A character matrix must be defined first\n"), std::string::npos) << out;
+
+    // mcmcp's own handler refuses as well (the dispatcher wants a parameter
+    // after the word mcmcp, so only a caller of the handler reaches this).
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(DoMcmcp(), 1);
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out, "   A character matrix must be defined first\n");
 }
 
 TEST_F(McmcpSettings, TemperatureListSetsTheListedHeatsOnly)
