@@ -170,6 +170,50 @@ INSTANTIATE_TEST_SUITE_P(
                       "            Prior      = All topologies equally probable a priori\n"
                       "      4 --  Parameter  = Brlens\n"
                       "            Prior      = Branch lengths are Unconstrained:Exponential(10.0)\n"},
+        ShowmodelCase{"RestrictionSitesThroughLsetAndPrset", "restriction.nex",
+                      "lset rates=gamma;\n"
+                      "prset statefreqpr=dirichlet(2,3);",
+                      "   Model settings:\n"
+                      "\n"
+                      "         Datatype  = Restriction\n"
+                      "         Coding    = Noabsencesites\n"
+                      "         # States  = 2\n"
+                      "                     State frequencies have a Dirichlet (2.00,3.00) prior\n"
+                      "         Rates     = Gamma\n"
+                      "                     Gamma shape parameter is uniformly dist-\n"
+                      "                     ributed on the interval (0.00,200.00).\n"
+                      "                     Gamma distribution is approximated using 4 categories.\n"
+                      "\n"
+                      "   Active parameters: \n"
+                      "\n"
+                      "      Parameters\n"
+                      "      ------------------\n"
+                      "      Statefreq        1\n"
+                      "      Shape            2\n"
+                      "      Topology         3\n"
+                      "      Brlens           4\n"
+                      "      ------------------\n"
+                      "\n"
+                      "      1 --  Parameter  = Statefreq\n"
+                      "            Prior      = Dirichlet\n"
+                      "      2 --  Parameter  = Shape\n"
+                      "            Prior      = Uniform(0.00,200.00)\n"
+                      "      3 --  Parameter  = Topology\n"
+                      "            Prior      = All topologies equally probable a priori\n"
+                      "      4 --  Parameter  = Brlens\n"
+                      "            Prior      = Branch lengths are Unconstrained:Exponential(10.0)\n"},
+        ShowmodelCase{"ClockWithCalibratedTaxonAndConstraint", "one.nex",
+                      "constraint clade 100 = alpha beta;\n"
+                      "calibrate beta=fixed(3) clade=uniform(1,2);\n"
+                      "prset brlenspr=clock:uniform topologypr=constraints(clade);",
+                      "      2 --  Parameter  = Topology\n"
+                      "            Prior      = Prior on topologies obeys constraints\n"
+                      "      3 --  Parameter  = Brlens\n"
+                      "            Prior      = Branch lengths are Clock:Uniform\n"
+                      "                         Tree height has an Exponential(1.000) distribution\n"
+                      "                         Branch lengths are constrained by the following age constraints:\n"
+                      "                         -- The age of terminal \"Beta\" is Fixed(3.00)\n"
+                      "                         -- The age of constrained node \"clade\" is Uniform(1.00,2.00)\n"},
         // Three DNA partitions: the shape of the third differs, everything
         // else is shared.
         ShowmodelCase{"ThreeDnaPartitionsSharingAllButOneShape", "threedna.nex",
@@ -334,6 +378,30 @@ TEST(ShowmodelCommand, WithoutAMatrixFails)
         << r.out;
     EXPECT_EQ(CountOf(r.out, "Model settings"), 0);
     EXPECT_EQ(r.status, 1);
+}
+
+// A protein mixture set through prset, with unequal prior weights.
+TEST(ShowmodelCommand, ProteinMixtureThroughPrset)
+{
+    CldResult r = RunBlock("three.nex", "prset applyto=(2) aamodelpr=mixed(0.2,0.1,0.1,0.1,0.1,0.1,0.1,0.1,0.05,0.05);\n"
+                                        "showmodel;");
+    EXPECT_TRUE(HasLines(r.out, "         Settings for partition 2 --\n"
+                                "            Datatype  = Protein\n"
+                                "            Aamodel   = Mixture of models with fixed rate matrices\n"
+                                "            Covarion  = No\n"
+                                "            # States  = 20\n"
+                                "                        State frequencies come from the mixture of models\n"
+                                "            Rates     = Equal\n"))
+        << r.out;
+    EXPECT_TRUE(HasLines(r.out, "         Aamodel          .  6  .\n")) << r.out;
+    EXPECT_TRUE(HasLines(r.out, "         6 --  Parameter  = Aamodel\n"
+                                "               Prior      = Poisson, Jones, Dayhoff, Mtrev, Mtmam, Wag, Rtrev,\n"
+                                "                            Cprev, Vt, and Blosum models have unequal prior "
+                                "probability\n"
+                                "               Partition  = 2\n"
+                                "   Exiting Cladora block\n"))
+        << r.out;
+    EXPECT_EQ(r.status, 0);
 }
 
 // The warning about report formats comes once; the formats are made equal.
