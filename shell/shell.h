@@ -165,9 +165,9 @@ int IsCharInString(char c, const char *text);
 int CompareNoCase(const char *a, const char *b);
 int ClassifyWhitespace(char c);
 
-// Reads a whole token as an int, as "%d" would but refusing anything that is
-// not entirely a number or does not fit an int; 0 on success, 1 after the
-// message "%s   Could not read value \"%s\" as an integer\n".
+// Reads a token as an int, as "%d" would (an optional sign and the leading
+// digits), but refuses a value that does not fit an int; 0 on success, 1 after
+// a message naming the token.
 int ReadInt(const char *tkn, int *value);
 // Reads a whole token as a double; 0 on success, 1 after a message.
 int ReadDouble(const char *tkn, double *value);
