@@ -139,6 +139,12 @@ int DoExecute()
         strcpy(indent, "");
         struct stat st;
         if (fstat(fileno(fp), &st) == 0) {
+            // The file is read twice (line endings and lengths first), so it
+            // must be a file with an end, not a device or a pipe.
+            if (!S_ISREG(st.st_mode)) {
+                LogPrint("%s   \"%s\" is not a regular file and cannot be executed\n", indent, fileName);
+                goto failure;
+            }
             for (int i = 0; i < numExecutingFiles; i++) {
                 if (executingFiles[i].device == st.st_dev && executingFiles[i].inode == st.st_ino) {
                     LogPrint("%s   File \"%s\" is already being executed; a file may not execute itself\n", indent,

@@ -143,6 +143,16 @@ TEST(Files, UnopenableFileFailsExecute)
         << r.out;
 }
 
+TEST(Files, DevicesAndDirectoriesAreRefused)
+{
+    for (const char *name : {"/dev/zero", "/dev/null", "."}) {
+        CldResult r = RunCld({}, std::string("execute ") + name + "\nversion\n");
+        EXPECT_TRUE(HasLines(r.out, std::string("   \"") + name + "\" is not a regular file and cannot be executed\n"))
+            << r.out;
+        EXPECT_EQ(CountOf(r.out, kVersionName), 1);
+    }
+}
+
 TEST(Files, QuotedFileNameWithBlank)
 {
     std::string dir = MakeTempDir();
