@@ -1,8 +1,8 @@
 #!/bin/sh
 # Builds the program and runs the whole test suite: the default build, the
 # five floating-point variants of cld, each run on the example analysis, and
-# the build with AddressSanitizer and UndefinedBehaviorSanitizer, with the
-# fuzz corpus replayed through it.
+# the build with AddressSanitizer and UndefinedBehaviorSanitizer. The tests
+# include the replay of the fuzz corpus and of every kept crash reproducer.
 set -eu
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 4)
@@ -25,8 +25,5 @@ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DCLD_SANITIZE=ON
 cmake --build build-sanitize -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-sanitize -j"$jobs" --output-on-failure
-
-echo "== fuzz corpus and kept crashes, replayed under the sanitizers"
-tests/fuzz/replay.sh build-sanitize
 
 echo "== all tests passed"
