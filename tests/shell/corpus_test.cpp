@@ -2,8 +2,9 @@
 // end (status 0, or 1 after an error message), never a crash or a hang, and
 // the plain data blocks among them load.
 //
-// The files are read where they are kept (CLD_CORPUS_DIR, by default
-// /work/shared/corpus/nexus); the tests skip when the directory is absent.
+// The files are kept byte for byte under tests/data/corpus/nexus (their
+// sources and licences are in tests/data/corpus/README.md and MANIFEST.tsv);
+// CLD_CORPUS_DIR reads them from elsewhere.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,7 +22,7 @@ namespace {
 std::string CorpusDir()
 {
     const char *dir = getenv("CLD_CORPUS_DIR");
-    return dir != nullptr ? dir : "/work/shared/corpus/nexus";
+    return dir != nullptr ? dir : CLD_TEST_DATA "/corpus/nexus";
 }
 
 std::vector<std::string> CorpusFiles()
@@ -59,8 +60,7 @@ class CorpusFile : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(CorpusFile, EndsCleanlyWithAClearMessage)
 {
-    if (GetParam().empty())
-        GTEST_SKIP() << "no corpus at " << CorpusDir();
+    ASSERT_FALSE(GetParam().empty()) << "no corpus at " << CorpusDir();
     CldResult r = RunCorpusFile(GetParam());
     ASSERT_TRUE(r.status == 0 || r.status == 1) << "status " << r.status << "\n" << r.out << r.err;
     if (r.status == 0) {
@@ -98,8 +98,7 @@ class PlainDataBlock : public ::testing::TestWithParam<PlainFile> {};
 
 TEST_P(PlainDataBlock, Loads)
 {
-    if (!fs::exists(fs::path(CorpusDir()) / GetParam().name))
-        GTEST_SKIP() << "no corpus file " << GetParam().name;
+    ASSERT_TRUE(fs::exists(fs::path(CorpusDir()) / GetParam().name)) << "no corpus file " << GetParam().name;
     CldResult r = RunCorpusFile(GetParam().name);
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(HasLines(r.out, GetParam().dimensions)) << r.out;
