@@ -1,4 +1,4 @@
-// Model specification: the model settings of every data partition with their
+// The models of the data: the model settings of every data partition with their
 // defaults and the genetic codes, the lset, prset and report commands with
 // their partition selection, the link table, model sameness, the numbering
 // of model parameters and the model printout.

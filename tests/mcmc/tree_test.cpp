@@ -13,35 +13,35 @@
 namespace {
 
 // One node of a hand-built tree, by its position in the node array.
-struct NodeSpec {
+struct NodeShape {
     int index;
     int left, right;   // positions of the children, -1 for none
     double length;
 };
 
-// Builds a tree in a fresh allocation: node i of the array gets spec i, the
+// Builds a tree in a fresh allocation: node i of the array gets shape i, the
 // links follow the positions, and the root is the node without ancestor.
-Tree *BuildTree(int numTaxa, int isRooted, const std::vector<NodeSpec> &spec)
+Tree *BuildTree(int numTaxa, int isRooted, const std::vector<NodeShape> &shape)
 {
     Tree *t = AllocateTree(numTaxa, isRooted);
     EXPECT_NE(t, nullptr);
-    EXPECT_EQ((int)spec.size(), t->nNodes);
-    for (size_t i = 0; i < spec.size(); i++) {
+    EXPECT_EQ((int)shape.size(), t->nNodes);
+    for (size_t i = 0; i < shape.size(); i++) {
         TreeNode *p = &t->nodes[i];
-        p->index = spec[i].index;
-        p->length = spec[i].length;
-        p->label[0] = (char)('A' + spec[i].index % 26);
+        p->index = shape[i].index;
+        p->length = shape[i].length;
+        p->label[0] = (char)('A' + shape[i].index % 26);
         p->label[1] = '\0';
-        if (spec[i].left >= 0) {
-            p->left = &t->nodes[spec[i].left];
+        if (shape[i].left >= 0) {
+            p->left = &t->nodes[shape[i].left];
             p->left->anc = p;
         }
-        if (spec[i].right >= 0) {
-            p->right = &t->nodes[spec[i].right];
+        if (shape[i].right >= 0) {
+            p->right = &t->nodes[shape[i].right];
             p->right->anc = p;
         }
     }
-    for (size_t i = 0; i < spec.size(); i++)
+    for (size_t i = 0; i < shape.size(); i++)
         if (t->nodes[i].anc == nullptr)
             t->root = &t->nodes[i];
     FillTreeDownPass(t);
