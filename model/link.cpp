@@ -26,11 +26,6 @@ static void ClearTempLinkUnlink()
             tempLinkUnlink[k][i] = 0;
 }
 
-static int NumDivisionsInUse()
-{
-    return numCurrentDivisions < MAX_NUM_DIVS ? numCurrentDivisions : MAX_NUM_DIVS;
-}
-
 // The parameter kind of a link/unlink parameter row; -1 for none.
 static int LinkParmKind(const char *parmName)
 {

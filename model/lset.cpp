@@ -12,7 +12,7 @@ int partFrom = -1, partTo = -1, partFoundDash = 0, partFoundComma = 0;
 // Partition lists
 // ---------------------------------------------------------------------------
 
-static int NumDivisionsInUse()
+int NumDivisionsInUse()
 {
     return numCurrentDivisions < MAX_NUM_DIVS ? numCurrentDivisions : MAX_NUM_DIVS;
 }
@@ -24,6 +24,31 @@ int NumActiveParts()
         if (activeParts[i] == 1)
             n++;
     return n;
+}
+
+void PrintSelectedPartitions()
+{
+    const int nDivs = NumDivisionsInUse();
+    const int k = NumActiveParts();
+    int last = 0;
+    for (int i = 0; i < nDivs; i++)
+        if (activeParts[i] == 1)
+            last = i;
+    if (k == 1)
+        LogPrint("%s   partition", indent);
+    else
+        LogPrint("%s   partitions", indent);
+    for (int i = 0; i < nDivs; i++) {
+        if (activeParts[i] != 1)
+            continue;
+        if (i == last && k > 1)
+            LogPrint(" and %d", i + 1);
+        else
+            LogPrint(" %d", i + 1);
+        if (k > 2 && i != last)
+            LogPrint(",");
+    }
+    LogPrint(" (if applicable)\n");
 }
 
 // Marks the 1-based partitions from..to (none when to < from).
@@ -502,32 +527,13 @@ int DoLsetParm(const char *parmName, const char *tkn)
 int DoLset()
 {
     const int n = numCurrentDivisions;
-    const int nDivs = NumDivisionsInUse();
     const int k = NumActiveParts();
-    int last = 0;
-    for (int i = 0; i < nDivs; i++)
-        if (activeParts[i] == 1)
-            last = i;
 
     if (n == 1) {
         LogPrint("%s   Successfully set likelihood model parameters\n", indent);
     } else if (k > 0 && k < n) {
         LogPrint("%s   Successfully set likelihood model parameters to\n", indent);
-        if (k == 1)
-            LogPrint("%s   partition", indent);
-        else
-            LogPrint("%s   partitions", indent);
-        for (int i = 0; i < nDivs; i++) {
-            if (activeParts[i] != 1)
-                continue;
-            if (i == last && k > 1)
-                LogPrint(" and %d", i + 1);
-            else
-                LogPrint(" %d", i + 1);
-            if (k > 2 && i != last)
-                LogPrint(",");
-        }
-        LogPrint(" (if applicable)\n");
+        PrintSelectedPartitions();
     } else {
         LogPrint("%s   Successfully set likelihood model parameters to all\n", indent);
         LogPrint("%s   applicable data partitions \n", indent);

@@ -173,7 +173,12 @@ extern int activeParts[MAX_NUM_DIVS];
 extern int partFrom, partTo, partFoundDash, partFoundComma;
 
 // The number of selected partitions among the divisions of the current one.
+// The divisions of the current partition, bounded by the capacity.
+int NumDivisionsInUse();
 int NumActiveParts();
+// Prints "partition 2" or "partitions 1, 2, and 4" of the selection, then
+// " (if applicable)" and the line end.
+void PrintSelectedPartitions();
 // Reads one token of a partition list, "(all)" or "(1,3-5)" with 1-based
 // numbers, into selection (MAX_NUM_DIVS flags). The caller accepts the "="
 // and then expects "("; this sets expectedKinds to what the list accepts

@@ -10,11 +10,6 @@
 #include <cstring>
 
 // The divisions of the current partition that have a model record.
-static int NumDivs()
-{
-    return numCurrentDivisions < MAX_NUM_DIVS ? numCurrentDivisions : MAX_NUM_DIVS;
-}
-
 int numPriorValues[MAX_NUM_DIVS];
 double revmatValues[6];
 double listValues[MAX_LIST_VALUES];
@@ -430,7 +425,7 @@ static int ReadPriorWord(const char *parmName, const char *tkn)
         return 1;
     }
     const int types = PriorWordTypes(parmName);
-    for (int i = 0; i < NumDivs(); i++) {
+    for (int i = 0; i < NumDivisionsInUse(); i++) {
         if (!IsWritten(i, types))
             continue;
         (void)CopyBounded(PriorWordField(parmName, &modelParams[i]), 100, word);
@@ -444,7 +439,7 @@ static int ReadPriorWord(const char *parmName, const char *tkn)
         foundNegative = 0;
 
     if (Is(parmName, "M3omegapr") && Is(word, "Exponential")) {
-        for (int i = 0; i < NumDivs(); i++) {
+        for (int i = 0; i < NumDivisionsInUse(); i++) {
             if (!IsWritten(i, types) || !Is(modelParams[i].m3omegapr, "Exponential"))
                 continue;
             LogPrint("%s   Setting M3omegapr to Exponential", indent);
@@ -470,7 +465,7 @@ static int ReadPriorNumber(const char *parmName, const char *tkn)
     if ((minus == 1 && partFoundDash == 1) || (minus == 2 && foundNegative == 1))
         v = -v;
     const int types = PriorNumberTypes(parmName);
-    for (int i = 0; i < NumDivs(); i++) {
+    for (int i = 0; i < NumDivisionsInUse(); i++) {
         if (!IsWritten(i, types))
             continue;
         ModelParams *mp = &modelParams[i];
@@ -508,7 +503,7 @@ static int ReadSymdirihyperInfinity(const char *tkn)
     int c = CompareNoCase(tkn, "Infinity");
     if (c != 1 && c != 2)
         return 0;      // ignored: a name stays the kind expected
-    for (int i = 0; i < NumDivs(); i++) {
+    for (int i = 0; i < NumDivisionsInUse(); i++) {
         if (!IsWritten(i, BINARY_OR_STANDARD))
             continue;
         if (!Is(modelParams[i].symdirihyperpr, "Fixed")) {
@@ -627,7 +622,7 @@ static int SetRateMatrixPrior(const char *parmName, const char *tkn)
             LogPrint("%s   Invalid %s argument\n", indent, parmName);
             return 1;
         }
-        for (int i = 0; i < NumDivs(); i++) {
+        for (int i = 0; i < NumDivisionsInUse(); i++) {
             if (!IsWritten(i, types))
                 continue;
             ModelParams *mp = &modelParams[i];
@@ -652,7 +647,7 @@ static int SetRateMatrixPrior(const char *parmName, const char *tkn)
         // count; with none reached the numbers have nowhere to go, and the
         // dispatcher refuses the token after this one.
         int last = -1;
-        for (int i = 0; i < NumDivs(); i++)
+        for (int i = 0; i < NumDivisionsInUse(); i++)
             if (IsWritten(i, types))
                 last = i;
         if (last < 0)
@@ -690,7 +685,7 @@ static int SetRateMatrixPrior(const char *parmName, const char *tkn)
         return 0;
     }
     if (expectedKinds == TokenBit(TK_RPAREN)) {
-        for (int i = 0; i < NumDivs(); i++) {
+        for (int i = 0; i < NumDivisionsInUse(); i++) {
             if (!IsWritten(i, types))
                 continue;
             ModelParams *mp = &modelParams[i];
@@ -769,38 +764,13 @@ int DoPrsetParm(const char *parmName, const char *tkn)
 
 int DoPrset()
 {
-    const int nDivs = NumDivs();
-    int k = 0;
-    for (int i = 0; i < nDivs; i++)
-        if (activeParts[i] == 1)
-            k++;
-    int last = 0;
-    for (int i = nDivs - 1; i >= 0; i--) {
-        if (activeParts[i] == 1) {
-            last = i;
-            break;
-        }
-    }
+    const int k = NumActiveParts();
 
     if (numCurrentDivisions == 1) {
         LogPrint("%s   Successfully set prior model parameters\n", indent);
     } else if (k != 0 && k != numCurrentDivisions) {
         LogPrint("%s   Successfully set prior model parameters to\n", indent);
-        if (k == 1)
-            LogPrint("%s   partition", indent);
-        else
-            LogPrint("%s   partitions", indent);
-        for (int i = 0; i < nDivs; i++) {
-            if (activeParts[i] != 1)
-                continue;
-            if (i == last && k > 1)
-                LogPrint(" and %d", i + 1);
-            else
-                LogPrint(" %d", i + 1);
-            if (k > 2 && i != last)
-                LogPrint(",");
-        }
-        LogPrint(" (if applicable)\n");
+        PrintSelectedPartitions();
     } else {
         LogPrint("%s   Successfully set prior model parameters to all\n", indent);
         LogPrint("%s   applicable data partitions \n", indent);

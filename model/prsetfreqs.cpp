@@ -9,11 +9,6 @@
 #include <cstring>
 
 // The divisions of the current partition that have a model record.
-static int NumDivs()
-{
-    return numCurrentDivisions < MAX_NUM_DIVS ? numCurrentDivisions : MAX_NUM_DIVS;
-}
-
 static bool NamesWord(const char *tkn, const char *word)
 {
     int c = CompareNoCase(tkn, word);
@@ -50,7 +45,7 @@ int SetStateFreqPrior(const char *tkn)
         else if (NamesWord(tkn, "Empirical"))
             fixedType = "Empirical";
         if (fixedType != nullptr) {
-            for (int i = 0; i < NumDivs(); i++)
+            for (int i = 0; i < NumDivisionsInUse(); i++)
                 if (IsWritten(i, DISCRETE))
                     (void)CopyBounded(modelParams[i].statefreqFixedType, sizeof modelParams[i].statefreqFixedType,
                                       fixedType);
@@ -62,7 +57,7 @@ int SetStateFreqPrior(const char *tkn)
             LogPrint("%s   Invalid Statefreqpr argument\n", indent);
             return 1;
         }
-        for (int i = 0; i < NumDivs(); i++)
+        for (int i = 0; i < NumDivisionsInUse(); i++)
             if (IsWritten(i, DISCRETE))
                 (void)CopyBounded(modelParams[i].statefreqpr, sizeof modelParams[i].statefreqpr, word);
         expectedKinds = TokenBit(TK_LPAREN);
@@ -82,7 +77,7 @@ int SetStateFreqPrior(const char *tkn)
             return 1;
         }
         listValues[numListValues++] = v;
-        for (int i = 0; i < NumDivs(); i++)
+        for (int i = 0; i < NumDivisionsInUse(); i++)
             if (IsWritten(i, DISCRETE) && !strcmp(modelParams[i].statefreqpr, "Fixed"))
                 (void)CopyBounded(modelParams[i].statefreqFixedType, sizeof modelParams[i].statefreqFixedType, "User");
         expectedKinds = TokenBit(TK_COMMA) | TokenBit(TK_RPAREN);
@@ -94,7 +89,7 @@ int SetStateFreqPrior(const char *tkn)
     }
     if (expectedKinds == TokenBit(TK_RPAREN)) {
         const int c = numListValues;
-        for (int i = 0; i < NumDivs(); i++) {
+        for (int i = 0; i < NumDivisionsInUse(); i++) {
             if (!IsWritten(i, DISCRETE))
                 continue;
             ModelParams *mp = &modelParams[i];
@@ -152,7 +147,7 @@ static bool IsSelected(int i)
 // The first selected partition that has not taken its number; -1 for none.
 static int NextRatePartition()
 {
-    for (int i = 0; i < NumDivs(); i++)
+    for (int i = 0; i < NumDivisionsInUse(); i++)
         if (IsSelected(i) && numPriorValues[i] == 0)
             return i;
     return -1;
@@ -173,7 +168,7 @@ int SetRateMultPrior(const char *tkn)
             return 1;
         }
         const bool isVariable = !strcmp(word, "Variable");
-        for (int i = 0; i < NumDivs(); i++) {
+        for (int i = 0; i < NumDivisionsInUse(); i++) {
             if (!IsWritten(i, types))
                 continue;
             ModelParams *mp = &modelParams[i];
@@ -218,7 +213,7 @@ int SetRateMultPrior(const char *tkn)
         return 0;
     }
     if (expectedKinds == TokenBit(TK_RPAREN)) {
-        const int nDivs = NumDivs();
+        const int nDivs = NumDivisionsInUse();
         int numGiven = 0;
         for (int i = 0; i < nDivs; i++)
             if (numPriorValues[i] == 1)
@@ -285,7 +280,7 @@ int SetAaModelPrior(const char *tkn)
             return 1;
         }
         const bool isMixed = !strcmp(word, "Mixed");
-        for (int i = 0; i < NumDivs(); i++) {
+        for (int i = 0; i < NumDivisionsInUse(); i++) {
             if (!IsWritten(i, types))
                 continue;
             (void)CopyBounded(modelParams[i].aamodelpr, sizeof modelParams[i].aamodelpr, word);
@@ -326,7 +321,7 @@ int SetAaModelPrior(const char *tkn)
             }
             if (!strcmp(model, "Blossum"))
                 model = "Blosum";
-            for (int i = 0; i < NumDivs(); i++) {
+            for (int i = 0; i < NumDivisionsInUse(); i++) {
                 if (!IsWritten(i, types))
                     continue;
                 (void)CopyBounded(modelParams[i].aamodel, sizeof modelParams[i].aamodel, model);
@@ -401,7 +396,7 @@ int SetAaModelPrior(const char *tkn)
             LogPrint("%s   Too few arguments in Aamodelpr\n", indent);
             return 1;
         }
-        for (int i = 0; i < NumDivs(); i++) {
+        for (int i = 0; i < NumDivisionsInUse(); i++) {
             if (!IsWritten(i, types))
                 continue;
             for (int k = 0; k < 10; k++)

@@ -8,11 +8,6 @@
 #include <cstring>
 
 // The divisions of the current partition that have a model record.
-static int NumDivs()
-{
-    return numCurrentDivisions < MAX_NUM_DIVS ? numCurrentDivisions : MAX_NUM_DIVS;
-}
-
 // ---------------------------------------------------------------------------
 // Topologypr
 // ---------------------------------------------------------------------------
@@ -39,7 +34,7 @@ int SetTopologyPrior(const char *tkn)
             return 1;
         }
         const bool constraints = !strcmp(word, "Constraints");
-        for (int i = 0; i < NumDivs(); i++) {
+        for (int i = 0; i < NumDivisionsInUse(); i++) {
             if (!IsWritten(i, ANY_TYPE))
                 continue;
             ModelParams *mp = &modelParams[i];
@@ -128,7 +123,7 @@ int SetTopologyPrior(const char *tkn)
         for (int j = 0; j < MAX_NUM_CONSTRAINTS; j++)
             if (numPriorValues[j] == 1)
                 numMarks++;
-        for (int i = 0; i < NumDivs(); i++) {
+        for (int i = 0; i < NumDivisionsInUse(); i++) {
             if (!IsWritten(i, ANY_TYPE))
                 continue;
             ModelParams *mp = &modelParams[i];
@@ -173,7 +168,7 @@ int SetBrlensPrior(const char *tkn)
             return 1;
         }
         (void)CopyBounded(brlensWord, sizeof brlensWord, word);
-        for (int i = 0; i < NumDivs(); i++)
+        for (int i = 0; i < NumDivisionsInUse(); i++)
             if (IsWritten(i, ANY_TYPE))
                 (void)CopyBounded(modelParams[i].brlenspr, sizeof modelParams[i].brlenspr, word);
         priorWordDue = 0;
@@ -195,7 +190,7 @@ int SetBrlensPrior(const char *tkn)
                 LogPrint("%s   Do not understand %s\n", indent, tkn);
                 return 1;
             }
-            for (int i = 0; i < NumDivs(); i++)
+            for (int i = 0; i < NumDivisionsInUse(); i++)
                 if (IsWritten(i, ANY_TYPE))
                     (void)CopyBounded(modelParams[i].unconstrainedpr, sizeof modelParams[i].unconstrainedpr, dist);
             expectedKinds = TokenBit(TK_LPAREN);
@@ -212,7 +207,7 @@ int SetBrlensPrior(const char *tkn)
             LogPrint("%s   Do not understand %s\n", indent, tkn);
             return 1;
         }
-        for (int i = 0; i < NumDivs(); i++) {
+        for (int i = 0; i < NumDivisionsInUse(); i++) {
             if (!IsWritten(i, ANY_TYPE))
                 continue;
             (void)CopyBounded(modelParams[i].clockpr, sizeof modelParams[i].clockpr, clock);
@@ -234,7 +229,7 @@ int SetBrlensPrior(const char *tkn)
         double v;
         if (ReadDouble(tkn, &v))
             return 1;
-        for (int i = 0; i < NumDivs(); i++) {
+        for (int i = 0; i < NumDivisionsInUse(); i++) {
             if (!IsWritten(i, ANY_TYPE))
                 continue;
             ModelParams *mp = &modelParams[i];
@@ -301,7 +296,7 @@ int SetSampleProb(const char *tkn)
             LogPrint("%s   Invalid Sampleprob argument (should be between 0 and 1)\n", indent);
             return 1;
         }
-        for (int i = 0; i < NumDivs(); i++) {
+        for (int i = 0; i < NumDivisionsInUse(); i++) {
             if (!IsWritten(i, ANY_TYPE))
                 continue;
             modelParams[i].sampleprob = v;
