@@ -157,3 +157,70 @@ TEST(Log, UnopenableLogFileTurnsLoggingOff)
 }
 
 }  // namespace
+
+namespace {
+
+const char *kTwoHalves =
+    "#NEXUS\n"
+    "begin data;\n"
+    "   dimensions ntax=4 nchar=8;\n"
+    "   format datatype=dna;\n"
+    "   matrix\n"
+    "   a ACGTACGT\n"
+    "   b ACGTACGA\n"
+    "   c ACGAACGT\n"
+    "   d ACCTACGT\n"
+    "   ;\n"
+    "end;\n"
+    "begin cladora;\n"
+    "   partition halves = 2: 1-4, 5-8;\n"
+    "end;\n";
+
+struct PartitionCase {
+    const char *command;
+    const char *expected;
+};
+
+class SetPartitionTest : public ::testing::TestWithParam<PartitionCase> {};
+
+TEST_P(SetPartitionTest, SelectsOrRefuses)
+{
+    std::string dir = MakeTempDir();
+    WriteFile(dir, "halves.nex", kTwoHalves);
+    CldResult r = RunCld({"-i", "halves.nex"}, std::string(GetParam().command) + "\n", dir);
+    EXPECT_TRUE(HasLines(r.out, GetParam().expected)) << GetParam().command << "\n" << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Partitions, SetPartitionTest,
+    ::testing::Values(
+        PartitionCase{"set partition=HALVES",
+                      "   Setting HALVES as the partition, dividing characters into 2 parts.\n"
+                      "   Resetting model values to defaults (NB! Any existing model settings will be deleted!)\n"
+                      "   Reinitializing link table (linking all parameters)\n"},
+        PartitionCase{"set partition=1",
+                      "   Setting Default as the partition (does not divide up characters).\n"
+                      "   Resetting model values to defaults\n"
+                      "   Reinitializing link table (linking all parameters)\n"},
+        PartitionCase{"set partition=2", "   Setting halves as the partition, dividing characters into 2 parts.\n"},
+        PartitionCase{"set partition=3",
+                      "   Partition number 3 is not a valid parition. Only 2 partitions\n"
+                      "   have been defined.\n"
+                      "   Error when setting parameter \"Partition\" (2)\n"},
+        PartitionCase{"set partition=0",
+                      "   Partition number 0 is not a valid parition. Must be between 1 and 2.\n"},
+        PartitionCase{"set partition=thirds", "   Could not find \"thirds\" as a defined partition\n"}));
+
+TEST(SetPartition, TheModelCommandsThenWorkOnItsDivisions)
+{
+    std::string dir = MakeTempDir();
+    WriteFile(dir, "halves.nex", kTwoHalves);
+    CldResult r = RunCld({"-i", "halves.nex"}, "lset nst=6\nset partition=halves\nlset applyto=(2) nst=2\nshowmodel\n", dir);
+    EXPECT_TRUE(HasLines(r.out, "   Setting Nst to 6\n")) << r.out;
+    EXPECT_TRUE(HasLines(r.out, "   Setting Nst to 2 for partition 2\n")) << r.out;
+    // The setting made before the partition was selected is gone.
+    EXPECT_EQ(CountOf(r.out, "Nst       = 6"), 0) << r.out;
+    EXPECT_EQ(CountOf(r.out, "Nst       = 2"), 1) << r.out;
+}
+
+}  // namespace
