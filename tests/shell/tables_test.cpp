@@ -171,3 +171,32 @@ TEST_F(TablesTest, FindParameterWithoutCommandFails)
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> Completions(const char *text)
+{
+    std::vector<std::string> names;
+    for (int state = 0;; state++) {
+        char *name = GenerateCommandName(text, state);
+        if (name == nullptr)
+            break;
+        names.push_back(name);
+        free(name);
+    }
+    return names;
+}
+
+TEST(Completion, OffersCommandNamesByPrefixWithTheirCapitals)
+{
+    std::vector<std::string> all = Completions("");
+    ASSERT_EQ(all.size(), (size_t)NUMCOMMANDS);
+    EXPECT_EQ(all.front(), "#");
+    EXPECT_EQ(all.back(), "Version");
+    EXPECT_EQ(Completions("ex"), (std::vector<std::string>{"Exclude", "Execute"}));
+    EXPECT_EQ(Completions("MCMC"), (std::vector<std::string>{"Mcmc", "Mcmcp"}));
+    EXPECT_EQ(Completions("sum"), (std::vector<std::string>{"Sump", "Sumt"}));
+    EXPECT_TRUE(Completions("zz").empty());
+}
+
+}  // namespace
