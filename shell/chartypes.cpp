@@ -9,7 +9,6 @@ static int chosenCtype = UNORDERED;
 static int pairNum = 0;
 static int isFirstOfPair = 1;
 
-#define B(k) TokenBit(k)
 
 // ---------------------------------------------------------------------------
 // Ctype
@@ -37,7 +36,7 @@ int DoCtypeParm(const char *parmName, const char *tkn)
         LogPrint("%s   A matrix must be specified before typesets can be defined\n", indent);
         return 1;
     }
-    if (expectedKinds == B(TK_PARAMETER)) {
+    if (expectedKinds == TokenBit(TK_PARAMETER)) {
         int ordering = OrderingOfWord(tkn);
         if (ordering < 0) {
             LogPrint("%s   Do not understand delimiter \"%s\"\n", indent, tkn);
@@ -46,14 +45,14 @@ int DoCtypeParm(const char *parmName, const char *tkn)
         chosenCtype = ordering;
         ResetTempSet(numChar);
         LogPrint("%s   Setting characters to %s\n", indent, tkn);
-        expectedKinds = B(TK_COLON);
+        expectedKinds = TokenBit(TK_COLON);
         return 0;
     }
-    if (expectedKinds == B(TK_COLON)) {
-        expectedKinds = B(TK_NUMBER) | B(TK_NAME);
+    if (expectedKinds == TokenBit(TK_COLON)) {
+        expectedKinds = TokenBit(TK_NUMBER) | TokenBit(TK_NAME);
         return 0;
     }
-    if (expectedKinds == B(TK_NAME)) {
+    if (expectedKinds == TokenBit(TK_NAME)) {
         if (OrderingOfWord(tkn) >= 0) {
             LogPrint("%s   You cannot specify more than one ordering with a single use of ctype\n", indent);
             return 1;
@@ -62,12 +61,12 @@ int DoCtypeParm(const char *parmName, const char *tkn)
             for (int i = 0; i < numChar; i++)
                 tempSet[i] = 1;
             rangeFrom = rangeTo = rangeStep = -1;
-            expectedKinds = B(TK_SEMICOLON);
+            expectedKinds = TokenBit(TK_SEMICOLON);
             return 0;
         }
         if (AddCharSetToTempSet(tkn, 1))
             return 1;
-        expectedKinds = B(TK_NUMBER) | B(TK_NAME) | B(TK_SEMICOLON);
+        expectedKinds = TokenBit(TK_NUMBER) | TokenBit(TK_NAME) | TokenBit(TK_SEMICOLON);
         return 0;
     }
     int result = ReadSetListToken(tkn, 0, 1, 1, 0);
@@ -181,7 +180,7 @@ int DoPairsParm(const char *parmName, const char *tkn)
         LogPrint("%s      Pair --  First Second \n", indent);
     }
 
-    if (expectedKinds == B(TK_NUMBER)) {
+    if (expectedKinds == TokenBit(TK_NUMBER)) {
         int n;
         if (ReadCharacterNumber(tkn, &n)) {
             ClearAllPairs();
@@ -219,22 +218,22 @@ int DoPairsParm(const char *parmName, const char *tkn)
         tempSet[c] = pairNum;
         if (isFirstOfPair == 1) {
             LogPrint("%s      %4d --  %5d  ", indent, pairNum, n);
-            expectedKinds = B(TK_COLON);
+            expectedKinds = TokenBit(TK_COLON);
             isFirstOfPair = 0;
         } else {
             LogPrint("%5d\n", n);
-            expectedKinds = B(TK_COMMA) | B(TK_SEMICOLON);
+            expectedKinds = TokenBit(TK_COMMA) | TokenBit(TK_SEMICOLON);
             isFirstOfPair = 1;
         }
         return 0;
     }
-    if (expectedKinds == B(TK_COLON)) {
-        expectedKinds = B(TK_NUMBER);
+    if (expectedKinds == TokenBit(TK_COLON)) {
+        expectedKinds = TokenBit(TK_NUMBER);
         return 0;
     }
-    if (expectedKinds == B(TK_COMMA)) {
+    if (expectedKinds == TokenBit(TK_COMMA)) {
         pairNum++;
-        expectedKinds = B(TK_NUMBER);
+        expectedKinds = TokenBit(TK_NUMBER);
         return 0;
     }
     ClearAllPairs();
@@ -278,7 +277,7 @@ int DoDataBreaksParm(const char *parmName, const char *tkn)
             tempSet[i] = 0;
         gotFirstValue = 1;
     }
-    if (expectedKinds != B(TK_NUMBER)) {
+    if (expectedKinds != TokenBit(TK_NUMBER)) {
         ClearAllBreaks();
         return 1;
     }
@@ -297,7 +296,7 @@ int DoDataBreaksParm(const char *parmName, const char *tkn)
         LogPrint("%s   break, even though it doesn't make too much sense.\n", indent);
     }
     tempSet[n - 1] = 1;
-    expectedKinds = B(TK_NUMBER) | B(TK_SEMICOLON);
+    expectedKinds = TokenBit(TK_NUMBER) | TokenBit(TK_SEMICOLON);
     return 0;
 }
 

@@ -20,7 +20,6 @@ static int calibrationPrior = 0;   // 1 Fixed, 2 Offsetexponential, 3 Uniform
 static char calibrationTarget[MAX_NAME_LENGTH + 1];
 static int isTaxonCalibration = 0;
 
-#define B(k) TokenBit(k)
 
 // ---------------------------------------------------------------------------
 // Constraint
@@ -33,7 +32,7 @@ int DoConstraintParm(const char *parmName, const char *tkn)
         LogPrint("%s   A matrix must be specified before constraints can be defined\n", indent);
         return 1;
     }
-    if (expectedKinds == B(TK_PARAMETER)) {
+    if (expectedKinds == TokenBit(TK_PARAMETER)) {
         int position;
         if (strlen(tkn) > (size_t)MAX_NAME_LENGTH) {
             LogPrint("%s   Constraint name is too long\n", indent);
@@ -54,21 +53,21 @@ int DoConstraintParm(const char *parmName, const char *tkn)
         probNegative = 0;
         newConstraintProb = 0.0;
         gotFirstValue = 1;
-        expectedKinds = B(TK_NAME) | B(TK_NUMBER) | B(TK_DASH);
+        expectedKinds = TokenBit(TK_NAME) | TokenBit(TK_NUMBER) | TokenBit(TK_DASH);
         return 0;
     }
 
     if (gotFirstValue == 1) {
         // The probability: p, or Exp ( x ).
-        if (expectedKinds == B(TK_DASH)) {
+        if (expectedKinds == TokenBit(TK_DASH)) {
             if (probIsExp == 1)
                 probNegative = 1;
             else
                 seenDash = 1;
-            expectedKinds = B(TK_NUMBER);
+            expectedKinds = TokenBit(TK_NUMBER);
             return 0;
         }
-        if (expectedKinds == B(TK_NAME)) {
+        if (expectedKinds == TokenBit(TK_NAME)) {
             if (CompareNoCase(tkn, "Exp") == 0) {
                 LogPrint("%s   Do not understand %s\n", indent, tkn);
                 return 1;
@@ -76,28 +75,28 @@ int DoConstraintParm(const char *parmName, const char *tkn)
             probIsExp = 1;
             seenDash = 0;
             probNegative = 0;
-            expectedKinds = B(TK_LPAREN);
+            expectedKinds = TokenBit(TK_LPAREN);
             return 0;
         }
-        if (expectedKinds == B(TK_LPAREN)) {
+        if (expectedKinds == TokenBit(TK_LPAREN)) {
             probNegative = 0;
-            expectedKinds = B(TK_NUMBER) | B(TK_DASH);
+            expectedKinds = TokenBit(TK_NUMBER) | TokenBit(TK_DASH);
             return 0;
         }
-        if (expectedKinds == B(TK_NUMBER)) {
+        if (expectedKinds == TokenBit(TK_NUMBER)) {
             double x;
             if (ReadDouble(tkn, &x))
                 return 1;
             if (probIsExp == 1) {
                 newConstraintProb = probNegative == 1 ? -x : x;
-                expectedKinds = B(TK_RPAREN);
+                expectedKinds = TokenBit(TK_RPAREN);
             } else {
                 if (seenDash == 1) {
                     LogPrint("%s   The probability of a clade cannot be less than zero\n", indent);
                     return 1;
                 }
                 newConstraintProb = x > 0.0 ? log(x) : -1000000.0;
-                expectedKinds = B(TK_EQUALS);
+                expectedKinds = TokenBit(TK_EQUALS);
             }
             gotFirstValue = 0;
             seenDash = 0;
@@ -106,20 +105,20 @@ int DoConstraintParm(const char *parmName, const char *tkn)
         return 1;
     }
 
-    if (expectedKinds == B(TK_RPAREN)) {
+    if (expectedKinds == TokenBit(TK_RPAREN)) {
         probNegative = 0;
         probIsExp = 0;
-        expectedKinds = B(TK_EQUALS);
+        expectedKinds = TokenBit(TK_EQUALS);
         return 0;
     }
-    if (expectedKinds == B(TK_EQUALS)) {
-        expectedKinds = B(TK_NAME) | B(TK_NUMBER);
+    if (expectedKinds == TokenBit(TK_EQUALS)) {
+        expectedKinds = TokenBit(TK_NAME) | TokenBit(TK_NUMBER);
         return 0;
     }
-    if (expectedKinds == B(TK_NAME)) {
+    if (expectedKinds == TokenBit(TK_NAME)) {
         if (AddTaxonOrTaxaSetToTempSet(tkn, 1))
             return 1;
-        expectedKinds = B(TK_NUMBER) | B(TK_NAME) | B(TK_SEMICOLON);
+        expectedKinds = TokenBit(TK_NUMBER) | TokenBit(TK_NAME) | TokenBit(TK_SEMICOLON);
         return 0;
     }
     int result = ReadSetListToken(tkn, 1, 1, 1, 0);
@@ -211,7 +210,7 @@ static int ReadCalibrationValue(Calibration *c, const char *tkn)
             return 1;
         }
         c->age = x;
-        expectedKinds = B(TK_RPAREN);
+        expectedKinds = TokenBit(TK_RPAREN);
     } else if (calibrationPrior == 3) {
         if (c->min < 0.0) {
             if (x <= 0.0) {
@@ -220,7 +219,7 @@ static int ReadCalibrationValue(Calibration *c, const char *tkn)
                 return 1;
             }
             c->min = x;
-            expectedKinds = B(TK_COMMA);
+            expectedKinds = TokenBit(TK_COMMA);
         } else {
             if (x <= 0.0) {
                 LogPrint("%s   Age must be positive\n", indent);
@@ -233,7 +232,7 @@ static int ReadCalibrationValue(Calibration *c, const char *tkn)
                 return 1;
             }
             c->max = x;
-            expectedKinds = B(TK_RPAREN);
+            expectedKinds = TokenBit(TK_RPAREN);
         }
     } else if (calibrationPrior == 2) {
         if (c->offset < 0.0) {
@@ -243,7 +242,7 @@ static int ReadCalibrationValue(Calibration *c, const char *tkn)
                 return 1;
             }
             c->offset = x;
-            expectedKinds = B(TK_COMMA);
+            expectedKinds = TokenBit(TK_COMMA);
         } else {
             // the bounds of lambda are the single-precision values of 1e-6 and 1e5
             const double minLambda = (double)0.000001f;
@@ -259,7 +258,7 @@ static int ReadCalibrationValue(Calibration *c, const char *tkn)
                 return 1;
             }
             c->lambda = x;
-            expectedKinds = B(TK_RPAREN);
+            expectedKinds = TokenBit(TK_RPAREN);
         }
     } else {
         c->prior = 0;
@@ -278,7 +277,7 @@ int DoCalibrateParm(const char *parmName, const char *tkn)
         LogPrint("%s   A matrix must be specified before you can calibrate nodes\n", indent);
         return 1;
     }
-    if (expectedKinds == B(TK_PARAMETER)) {
+    if (expectedKinds == TokenBit(TK_PARAMETER)) {
         int constraintPos = 0, taxonPos = 0;
         bool isConstraint = numDefinedConstraints > 0 && FindNameInList(tkn, constraintNames, &constraintPos) == 0 &&
                             constraintPos <= numDefinedConstraints;
@@ -303,16 +302,16 @@ int DoCalibrateParm(const char *parmName, const char *tkn)
         if (curCalibration->prior != 0)
             LogPrint("%s   Resetting previous calibration for %s\n", indent, tkn);
         ResetCalibration(curCalibration);
-        expectedKinds = B(TK_EQUALS);
+        expectedKinds = TokenBit(TK_EQUALS);
         return 0;
     }
     if (curCalibration == nullptr)
         return 1;
-    if (expectedKinds == B(TK_EQUALS)) {
-        expectedKinds = B(TK_NAME);
+    if (expectedKinds == TokenBit(TK_EQUALS)) {
+        expectedKinds = TokenBit(TK_NAME);
         return 0;
     }
-    if (expectedKinds == B(TK_NAME)) {
+    if (expectedKinds == TokenBit(TK_NAME)) {
         char word[100];
         if (MatchParameterValue(tkn, word)) {
             LogPrint("%s   Invalid calibration prior argument \n", indent);
@@ -329,26 +328,26 @@ int DoCalibrateParm(const char *parmName, const char *tkn)
         curCalibration->prior = 0;
         strcpy(curCalibration->name, word);
         if (calibrationPrior == 0)
-            expectedKinds = B(TK_PARAMETER) | B(TK_SEMICOLON);
+            expectedKinds = TokenBit(TK_PARAMETER) | TokenBit(TK_SEMICOLON);
         else
-            expectedKinds = B(TK_LPAREN);
+            expectedKinds = TokenBit(TK_LPAREN);
         return 0;
     }
-    if (expectedKinds == B(TK_LPAREN)) {
+    if (expectedKinds == TokenBit(TK_LPAREN)) {
         if (AppendCalibrationText(curCalibration, "("))
             return 1;
-        expectedKinds = B(TK_NUMBER);
+        expectedKinds = TokenBit(TK_NUMBER);
         return 0;
     }
-    if (expectedKinds == B(TK_NUMBER))
+    if (expectedKinds == TokenBit(TK_NUMBER))
         return ReadCalibrationValue(curCalibration, tkn);
-    if (expectedKinds == B(TK_COMMA)) {
+    if (expectedKinds == TokenBit(TK_COMMA)) {
         if (AppendCalibrationText(curCalibration, ","))
             return 1;
-        expectedKinds = B(TK_NUMBER);
+        expectedKinds = TokenBit(TK_NUMBER);
         return 0;
     }
-    if (expectedKinds == B(TK_RPAREN)) {
+    if (expectedKinds == TokenBit(TK_RPAREN)) {
         if (AppendCalibrationText(curCalibration, ")"))
             return 1;
         curCalibration->prior = calibrationPrior;
@@ -357,7 +356,7 @@ int DoCalibrateParm(const char *parmName, const char *tkn)
         else
             LogPrint("%s   Setting age of constraint node %s to %s\n", indent, calibrationTarget,
                      curCalibration->name);
-        expectedKinds = B(TK_PARAMETER) | B(TK_SEMICOLON);
+        expectedKinds = TokenBit(TK_PARAMETER) | TokenBit(TK_SEMICOLON);
         return 0;
     }
     return 1;

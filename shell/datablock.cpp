@@ -24,7 +24,6 @@ static int bracketCode = 0;
 // (rangeFrom, rangeTo, rangeStep, seenDash, seenBackslash and tempSet).
 static int readingMixedList = 0;   // 1 after "Mixed" (a "(" is due), 2 inside the list
 
-#define B(k) TokenBit(k)
 
 // ---------------------------------------------------------------------------
 // Dimensions
@@ -32,17 +31,17 @@ static int readingMixedList = 0;   // 1 after "Mixed" (a "(" is due), 2 inside t
 
 int DoDimensionsParm(const char *parmName, const char *tkn)
 {
-    if (expectedKinds == B(TK_PARAMETER)) {
+    if (expectedKinds == TokenBit(TK_PARAMETER)) {
         if (strcmp(parmName, "Ntax") && strcmp(parmName, "Nchar"))
             return 1;
-        expectedKinds = B(TK_EQUALS);
+        expectedKinds = TokenBit(TK_EQUALS);
         return 0;
     }
-    if (expectedKinds == B(TK_EQUALS)) {
-        expectedKinds = B(TK_NUMBER);
+    if (expectedKinds == TokenBit(TK_EQUALS)) {
+        expectedKinds = TokenBit(TK_NUMBER);
         return 0;
     }
-    if (expectedKinds == B(TK_NUMBER)) {
+    if (expectedKinds == TokenBit(TK_NUMBER)) {
         int n;
         if (ReadInt(tkn, &n))
             return 1;
@@ -61,7 +60,7 @@ int DoDimensionsParm(const char *parmName, const char *tkn)
             newNumChar = n;
             isNcharDefined = 1;
         }
-        expectedKinds = B(TK_PARAMETER) | B(TK_SEMICOLON);
+        expectedKinds = TokenBit(TK_PARAMETER) | TokenBit(TK_SEMICOLON);
         return 0;
     }
     return 1;
@@ -189,7 +188,7 @@ static int ReadMixedListNumber(const char *tkn)
         rangeFrom = n - 1;
         rangeTo = rangeStep = -1;
     }
-    expectedKinds = B(TK_DASH) | B(TK_BACKSLASH) | B(TK_COMMA) | B(TK_RPAREN) | B(TK_NUMBER);
+    expectedKinds = TokenBit(TK_DASH) | TokenBit(TK_BACKSLASH) | TokenBit(TK_COMMA) | TokenBit(TK_RPAREN) | TokenBit(TK_NUMBER);
     return 0;
 }
 
@@ -217,12 +216,12 @@ static int DoDatatypeToken(const char *tkn)
 {
     char word[100];
 
-    if (expectedKinds == B(TK_EQUALS)) {
+    if (expectedKinds == TokenBit(TK_EQUALS)) {
         readingMixedList = 0;
-        expectedKinds = B(TK_NAME);
+        expectedKinds = TokenBit(TK_NAME);
         return 0;
     }
-    if (expectedKinds == B(TK_NAME) && readingMixedList == 0) {
+    if (expectedKinds == TokenBit(TK_NAME) && readingMixedList == 0) {
         if (MatchParameterValue(tkn, word)) {
             LogPrint("%s   Invalid data type argument\n", indent);
             return 1;
@@ -238,7 +237,7 @@ static int DoDatatypeToken(const char *tkn)
                 charInfo[i].partitionId[0] = 0;
             LogPrint("%s   Data is Mixed\n", indent);
             readingMixedList = 1;
-            expectedKinds = B(TK_LPAREN);
+            expectedKinds = TokenBit(TK_LPAREN);
             return 0;
         }
         matrixDataType = type;
@@ -248,15 +247,15 @@ static int DoDatatypeToken(const char *tkn)
             charInfo[i].partitionId[0] = 1;
         }
         LogPrint("%s   Data is %s\n", indent, word);
-        expectedKinds = B(TK_PARAMETER) | B(TK_SEMICOLON);
+        expectedKinds = TokenBit(TK_PARAMETER) | TokenBit(TK_SEMICOLON);
         return 0;
     }
-    if (expectedKinds == B(TK_LPAREN)) {
+    if (expectedKinds == TokenBit(TK_LPAREN)) {
         readingMixedList = 2;
-        expectedKinds = B(TK_NAME);
+        expectedKinds = TokenBit(TK_NAME);
         return 0;
     }
-    if (expectedKinds == B(TK_NAME)) {
+    if (expectedKinds == TokenBit(TK_NAME)) {
         if (MatchParameterValue(tkn, word)) {
             LogPrint("%s   Invalid data type argument\n", indent);
             return 1;
@@ -273,41 +272,41 @@ static int DoDatatypeToken(const char *tkn)
         matrixDataType = type;
         ClearMixedRangeState();
         LogPrint("%s      Data for partition %d is %s\n", indent, numDefaultDivisions + 1, word);
-        expectedKinds = B(TK_COLON);
+        expectedKinds = TokenBit(TK_COLON);
         return 0;
     }
-    if (expectedKinds == B(TK_COLON)) {
-        expectedKinds = B(TK_NUMBER);
+    if (expectedKinds == TokenBit(TK_COLON)) {
+        expectedKinds = TokenBit(TK_NUMBER);
         return 0;
     }
-    if (expectedKinds == B(TK_NUMBER))
+    if (expectedKinds == TokenBit(TK_NUMBER))
         return ReadMixedListNumber(tkn);
-    if (expectedKinds == B(TK_DASH) || expectedKinds == B(TK_BACKSLASH)) {
+    if (expectedKinds == TokenBit(TK_DASH) || expectedKinds == TokenBit(TK_BACKSLASH)) {
         if (rangeFrom == -1) {
             LogPrint("%s   Improperly formatted partition\n", indent);
             return 1;
         }
-        if (expectedKinds == B(TK_DASH))
+        if (expectedKinds == TokenBit(TK_DASH))
             seenDash = 1;
         else
             seenBackslash = 1;
-        expectedKinds = B(TK_NUMBER);
+        expectedKinds = TokenBit(TK_NUMBER);
         return 0;
     }
-    if (expectedKinds == B(TK_COMMA)) {
+    if (expectedKinds == TokenBit(TK_COMMA)) {
         if (CloseMixedRange())
             return 1;
-        expectedKinds = B(TK_NAME);
+        expectedKinds = TokenBit(TK_NAME);
         return 0;
     }
-    if (expectedKinds == B(TK_RPAREN)) {
+    if (expectedKinds == TokenBit(TK_RPAREN)) {
         if (CloseMixedRange())
             return 1;
         matrixDataType = MIXED;
         readingMixedList = 0;
         if (numDefaultDivisions > 1)
             LogPrint("%s   There are a total of %d default data divisions\n", indent, numDefaultDivisions);
-        expectedKinds = B(TK_PARAMETER) | B(TK_SEMICOLON);
+        expectedKinds = TokenBit(TK_PARAMETER) | TokenBit(TK_SEMICOLON);
         return 0;
     }
     return 1;
@@ -351,7 +350,7 @@ static int DoFormatSymbol(const char *parmName, const char *tkn)
         matchChar = tkn[0];
         LogPrint("%s   Matching characters coded as %s\n", indent, tkn);
     }
-    expectedKinds = B(TK_PARAMETER) | B(TK_SEMICOLON);
+    expectedKinds = TokenBit(TK_PARAMETER) | TokenBit(TK_SEMICOLON);
     return 0;
 }
 
@@ -368,25 +367,25 @@ int DoFormatParm(const char *parmName, const char *tkn)
 
     bool isSymbol = !strcmp(parmName, "Gap") || !strcmp(parmName, "Missing") || !strcmp(parmName, "Matchchar");
 
-    if (expectedKinds == B(TK_PARAMETER)) {
+    if (expectedKinds == TokenBit(TK_PARAMETER)) {
         if (!strcmp(parmName, "Interleave")) {
             isInterleaved = 1;
-            expectedKinds = B(TK_EQUALS) | B(TK_PARAMETER) | B(TK_SEMICOLON);
+            expectedKinds = TokenBit(TK_EQUALS) | TokenBit(TK_PARAMETER) | TokenBit(TK_SEMICOLON);
             return 0;
         }
         if (!strcmp(parmName, "Datatype") || isSymbol) {
-            expectedKinds = B(TK_EQUALS);
+            expectedKinds = TokenBit(TK_EQUALS);
             return 0;
         }
         return 1;
     }
 
     if (!strcmp(parmName, "Interleave")) {
-        if (expectedKinds == B(TK_EQUALS)) {
-            expectedKinds = B(TK_NAME);
+        if (expectedKinds == TokenBit(TK_EQUALS)) {
+            expectedKinds = TokenBit(TK_NAME);
             return 0;
         }
-        if (expectedKinds == B(TK_NAME)) {
+        if (expectedKinds == TokenBit(TK_NAME)) {
             char word[100];
             if (MatchParameterValue(tkn, word)) {
                 LogPrint("%s   Invalid argument for interleaved data\n", indent);
@@ -399,16 +398,16 @@ int DoFormatParm(const char *parmName, const char *tkn)
                 isInterleaved = 1;
                 LogPrint("%s   Data matrix is interleaved\n", indent);
             }
-            expectedKinds = B(TK_PARAMETER) | B(TK_SEMICOLON);
+            expectedKinds = TokenBit(TK_PARAMETER) | TokenBit(TK_SEMICOLON);
             return 0;
         }
         return 1;
     }
 
     if (isSymbol) {
-        if (expectedKinds == B(TK_EQUALS)) {
-            expectedKinds = B(TK_NAME) | B(TK_NUMBER) | B(TK_QUESTION) | B(TK_DASH) | B(TK_ASTERISK) |
-                            B(TK_EXCLAMATION) | B(TK_PERCENT) | B(TK_OTHER);
+        if (expectedKinds == TokenBit(TK_EQUALS)) {
+            expectedKinds = TokenBit(TK_NAME) | TokenBit(TK_NUMBER) | TokenBit(TK_QUESTION) | TokenBit(TK_DASH) | TokenBit(TK_ASTERISK) |
+                            TokenBit(TK_EXCLAMATION) | TokenBit(TK_PERCENT) | TokenBit(TK_OTHER);
             return 0;
         }
         return DoFormatSymbol(parmName, tkn);
@@ -516,9 +515,9 @@ int SetDivisionDataTypes(int partition)
 // Matrix
 // ---------------------------------------------------------------------------
 
-static const int matrixTokenKinds = B(TK_NAME) | B(TK_NUMBER) | B(TK_QUESTION) | B(TK_DASH) | B(TK_ASTERISK) |
-                                    B(TK_EXCLAMATION) | B(TK_PERCENT) | B(TK_OTHER) | B(TK_SEMICOLON) |
-                                    B(TK_LPAREN) | B(TK_RPAREN) | B(TK_LBRACE) | B(TK_RBRACE);
+static const int matrixTokenKinds = TokenBit(TK_NAME) | TokenBit(TK_NUMBER) | TokenBit(TK_QUESTION) | TokenBit(TK_DASH) | TokenBit(TK_ASTERISK) |
+                                    TokenBit(TK_EXCLAMATION) | TokenBit(TK_PERCENT) | TokenBit(TK_OTHER) | TokenBit(TK_SEMICOLON) |
+                                    TokenBit(TK_LPAREN) | TokenBit(TK_RPAREN) | TokenBit(TK_LBRACE) | TokenBit(TK_RBRACE);
 
 // Every failure of the reader drops the data model and all settings.
 static int FailMatrix()
@@ -593,7 +592,7 @@ static int ReadTaxonName(const char *tkn)
 static int ReadContinuousValue(int taxon, const char *tkn, int tokenKind)
 {
     int pos = taxaInfo[taxon].charCount;
-    if (tokenKind == B(TK_DASH)) {
+    if (tokenKind == TokenBit(TK_DASH)) {
         negativeValue = 1;
         return 0;
     }
@@ -755,7 +754,7 @@ int DoMatrixParm(const char *parmName, const char *tkn)
             result = ReadDiscreteStates(taxon, tkn);
     }
     if (result == 0 && (inParens == 1 || inBraces == 1))
-        expectedKinds |= B(TK_COMMA);
+        expectedKinds |= TokenBit(TK_COMMA);
     return result;
 }
 

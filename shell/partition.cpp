@@ -7,7 +7,6 @@
 static int declaredDivisions = 0;   // divisions the command declares
 static int curDivision = 0;         // 0-based division being read
 
-#define B(k) TokenBit(k)
 
 // The number of divisions after "=": the integer of the token's leading
 // digits, at most the number of data partitions that have model settings.
@@ -35,7 +34,7 @@ int DoPartitionParm(const char *parmName, const char *tkn)
         LogPrint("%s   A matrix must be specified before partitions can be defined\n", indent);
         return 1;
     }
-    if (expectedKinds == B(TK_PARAMETER)) {
+    if (expectedKinds == TokenBit(TK_PARAMETER)) {
         int position;
         if (strlen(tkn) > (size_t)MAX_NAME_LENGTH) {
             LogPrint("%s   Partition name is too long\n", indent);
@@ -55,32 +54,32 @@ int DoPartitionParm(const char *parmName, const char *tkn)
         gotFirstValue = 0;
         declaredDivisions = 0;
         LogPrint("%s   Defining partition called %s\n", indent, tkn);
-        expectedKinds = B(TK_EQUALS);
+        expectedKinds = TokenBit(TK_EQUALS);
         return 0;
     }
-    if (expectedKinds == B(TK_EQUALS)) {
-        expectedKinds = B(TK_NUMBER);
+    if (expectedKinds == TokenBit(TK_EQUALS)) {
+        expectedKinds = TokenBit(TK_NUMBER);
         return 0;
     }
-    if (expectedKinds == B(TK_NUMBER) && gotFirstValue == 0) {
+    if (expectedKinds == TokenBit(TK_NUMBER) && gotFirstValue == 0) {
         if (ReadNumberOfDivisions(tkn))
             return 1;
         gotFirstValue = 1;
-        expectedKinds = B(TK_COLON);
+        expectedKinds = TokenBit(TK_COLON);
         return 0;
     }
-    if (expectedKinds == B(TK_COLON)) {
-        expectedKinds = B(TK_NUMBER) | B(TK_NAME);
+    if (expectedKinds == TokenBit(TK_COLON)) {
+        expectedKinds = TokenBit(TK_NUMBER) | TokenBit(TK_NAME);
         return 0;
     }
-    if (expectedKinds == B(TK_NAME)) {
+    if (expectedKinds == TokenBit(TK_NAME)) {
         // Members of a set move into this division, whatever they had.
         if (AddCharSetToTempSet(tkn, curDivision + 1))
             return 1;
-        expectedKinds = B(TK_NUMBER) | B(TK_NAME) | B(TK_COMMA) | B(TK_SEMICOLON);
+        expectedKinds = TokenBit(TK_NUMBER) | TokenBit(TK_NAME) | TokenBit(TK_COMMA) | TokenBit(TK_SEMICOLON);
         return 0;
     }
-    if (expectedKinds == B(TK_COMMA)) {
+    if (expectedKinds == TokenBit(TK_COMMA)) {
         if (AddPendingToTempSet(curDivision + 1))
             return 1;
         curDivision++;
@@ -90,10 +89,10 @@ int DoPartitionParm(const char *parmName, const char *tkn)
             LogPrint("%s   Too many partitions of the data (expecting %d)\n", indent, declaredDivisions);
             return 1;
         }
-        expectedKinds = B(TK_NUMBER) | B(TK_NAME);
+        expectedKinds = TokenBit(TK_NUMBER) | TokenBit(TK_NAME);
         return 0;
     }
-    int result = ReadSetListToken(tkn, 0, curDivision + 1, 1, B(TK_COMMA));
+    int result = ReadSetListToken(tkn, 0, curDivision + 1, 1, TokenBit(TK_COMMA));
     if (result == 2)
         LogPrint("%s   Improperly formatted charset\n", indent);
     return result == 0 ? 0 : 1;

@@ -16,7 +16,6 @@ char tempSetName[MAX_NAME_LENGTH + 1];
 // The taxon that an outgroup command names, stored at its ";".
 static int newOutGroupNum = 0;
 
-#define B(k) TokenBit(k)
 
 // ---------------------------------------------------------------------------
 // The set list
@@ -116,26 +115,26 @@ static int ReadSetListNumber(const char *tkn, int isTaxa, int *n)
 
 int ReadSetListToken(const char *tkn, int isTaxa, int id, int allowStep, int moreKinds)
 {
-    if (expectedKinds == B(TK_NUMBER)) {
+    if (expectedKinds == TokenBit(TK_NUMBER)) {
         int n;
         if (ReadSetListNumber(tkn, isTaxa, &n))
             return 1;
         int result = TakeSetListNumber(n, id);
         if (result != 0)
             return result;
-        expectedKinds = B(TK_NUMBER) | B(TK_NAME) | B(TK_DASH) | B(TK_SEMICOLON) | moreKinds;
+        expectedKinds = TokenBit(TK_NUMBER) | TokenBit(TK_NAME) | TokenBit(TK_DASH) | TokenBit(TK_SEMICOLON) | moreKinds;
         if (allowStep)
-            expectedKinds |= B(TK_BACKSLASH);
+            expectedKinds |= TokenBit(TK_BACKSLASH);
         return 0;
     }
-    if (expectedKinds == B(TK_DASH)) {
+    if (expectedKinds == TokenBit(TK_DASH)) {
         seenDash = 1;
-        expectedKinds = B(TK_NUMBER);
+        expectedKinds = TokenBit(TK_NUMBER);
         return 0;
     }
-    if (expectedKinds == B(TK_BACKSLASH)) {
+    if (expectedKinds == TokenBit(TK_BACKSLASH)) {
         seenBackslash = 1;
-        expectedKinds = B(TK_NUMBER);
+        expectedKinds = TokenBit(TK_NUMBER);
         return 0;
     }
     return 1;
@@ -207,7 +206,7 @@ static bool IsDigitsAndPoints(const char *name)
     return true;
 }
 
-static const int afterName = B(TK_NUMBER) | B(TK_NAME) | B(TK_SEMICOLON);
+static const int afterName = TokenBit(TK_NUMBER) | TokenBit(TK_NAME) | TokenBit(TK_SEMICOLON);
 
 // ---------------------------------------------------------------------------
 // Charset and taxset
@@ -220,7 +219,7 @@ int DoCharSetParm(const char *parmName, const char *tkn)
         LogPrint("%s   A matrix must be specified before charsets can be defined\n", indent);
         return 1;
     }
-    if (expectedKinds == B(TK_PARAMETER)) {
+    if (expectedKinds == TokenBit(TK_PARAMETER)) {
         int position;
         if (IsDigitsAndPoints(tkn)) {
             LogPrint("%s   Charset name may not be a number\n", indent);
@@ -241,14 +240,14 @@ int DoCharSetParm(const char *parmName, const char *tkn)
         CopyBounded(tempSetName, sizeof(tempSetName), tkn);
         ResetTempSet(numChar);
         LogPrint("%s   Defining charset called %s\n", indent, tkn);
-        expectedKinds = B(TK_EQUALS);
+        expectedKinds = TokenBit(TK_EQUALS);
         return 0;
     }
-    if (expectedKinds == B(TK_EQUALS)) {
-        expectedKinds = B(TK_NUMBER) | B(TK_NAME);
+    if (expectedKinds == TokenBit(TK_EQUALS)) {
+        expectedKinds = TokenBit(TK_NUMBER) | TokenBit(TK_NAME);
         return 0;
     }
-    if (expectedKinds == B(TK_NAME)) {
+    if (expectedKinds == TokenBit(TK_NAME)) {
         if (AddCharSetToTempSet(tkn, 1))
             return 1;
         expectedKinds = afterName;
@@ -290,7 +289,7 @@ int DoTaxaSetParm(const char *parmName, const char *tkn)
         LogPrint("%s   A matrix must be specified before taxsets can be defined\n", indent);
         return 1;
     }
-    if (expectedKinds == B(TK_PARAMETER)) {
+    if (expectedKinds == TokenBit(TK_PARAMETER)) {
         int position;
         if (strlen(tkn) > (size_t)MAX_NAME_LENGTH) {
             LogPrint("%s   Taxset name is too long\n", indent);
@@ -307,14 +306,14 @@ int DoTaxaSetParm(const char *parmName, const char *tkn)
         CopyBounded(tempSetName, sizeof(tempSetName), tkn);
         ResetTempSet(numTaxa);
         LogPrint("%s   Defining taxset called %s\n", indent, tkn);
-        expectedKinds = B(TK_EQUALS);
+        expectedKinds = TokenBit(TK_EQUALS);
         return 0;
     }
-    if (expectedKinds == B(TK_EQUALS)) {
-        expectedKinds = B(TK_NUMBER) | B(TK_NAME);
+    if (expectedKinds == TokenBit(TK_EQUALS)) {
+        expectedKinds = TokenBit(TK_NUMBER) | TokenBit(TK_NAME);
         return 0;
     }
-    if (expectedKinds == B(TK_NAME)) {
+    if (expectedKinds == TokenBit(TK_NAME)) {
         if (AddTaxonOrTaxaSetToTempSet(tkn, 1))
             return 1;
         expectedKinds = afterName;
@@ -361,7 +360,7 @@ static int ReadCharacterListToken(const char *tkn)
         ResetTempSet(numChar);
         gotFirstValue = 1;
     }
-    if (expectedKinds == B(TK_NAME)) {
+    if (expectedKinds == TokenBit(TK_NAME)) {
         // "All" and "Missambig" leave the pending item pending.
         if (IsKeyword(tkn, "All"))
             AddAllToTempSet(numChar);
@@ -450,7 +449,7 @@ static int ReadTaxonListToken(const char *tkn, int isDelete)
         ResetTempSet(numTaxa);
         gotFirstValue = 1;
     }
-    if (expectedKinds == B(TK_NAME)) {
+    if (expectedKinds == TokenBit(TK_NAME)) {
         if (IsKeyword(tkn, "All")) {
             // delete drops the pending item; restore keeps it pending
             if (isDelete)
@@ -534,7 +533,7 @@ int DoOutgroupParm(const char *parmName, const char *tkn)
     int position;
     if (FindNameInList(tkn, taxaNames, &position) == 0 && position <= numTaxa) {
         newOutGroupNum = position - 1;
-    } else if (expectedKinds == B(TK_NAME)) {
+    } else if (expectedKinds == TokenBit(TK_NAME)) {
         LogPrint("%s   Could not find taxon %s in list of taxa\n", indent, tkn);
         return 1;
     } else {
@@ -547,7 +546,7 @@ int DoOutgroupParm(const char *parmName, const char *tkn)
         }
         newOutGroupNum = n - 1;
     }
-    expectedKinds = B(TK_SEMICOLON);
+    expectedKinds = TokenBit(TK_SEMICOLON);
     return 0;
 }
 
