@@ -246,6 +246,19 @@ int RootTree(Tree *t);
 int DerootTree(Tree *t, int outgroup);
 
 // ---------------------------------------------------------------------------
+// Taxon bit sets
+// ---------------------------------------------------------------------------
+// A bit set is an array of n 32-bit words; taxon i is bit i mod 32 of word
+// i / 32, and the bits beyond the last taxon are 0.
+// a = a XOR b over n words (the complement against a mask b of the taxa).
+void FlipBits(int *a, int n, int *b);
+// 1 when a and b share no taxon, or when a is a subset of b; otherwise 0
+// (also 0 when b is a proper subset of a).
+int IsPartCompatible(int *a, int *b, int n);
+// 1 when every taxon of a is in b, else 0.
+int IsPartSubset(int *a, int *b, int n);
+
+// ---------------------------------------------------------------------------
 // ---- The mcmc and mcmcp commands and the run set-up ----
 // ---------------------------------------------------------------------------
 #include <csignal>
