@@ -135,6 +135,13 @@ int DiscreteGamma(double *rates, double alpha, double beta, int K, int median);
 int AdgammaCategoryMatrix(double *M, double rho, int K);
 
 // ---------------------------------------------------------------------------
+// Sorting
+// ---------------------------------------------------------------------------
+// Sorts a[0..n-1] ascending in place; values that are not numbers go last.
+// n below 2 (or a nullptr) does nothing.
+void SortDoubleArray(double *a, int n);
+
+// ---------------------------------------------------------------------------
 // Square matrices and linear systems
 // ---------------------------------------------------------------------------
 struct Complex {
