@@ -1,0 +1,239 @@
+// Substitution models and likelihood: the division model records, the data of
+// a run (taxa and characters in use, the compressed matrix and its pattern
+// weights, standard-character types, the parsimony matrix and tip states),
+// the fixed amino-acid models, rate matrices, transition probabilities and
+// the likelihood kernels.
+#pragma once
+
+#include "shell/shell.h"
+
+struct Param;
+struct TreeNode;
+
+// ---------------------------------------------------------------------------
+// Division model records
+// ---------------------------------------------------------------------------
+// One record per division of the current partition, derived at the start of
+// every run; record d belongs to division d (0-based). The arrays of 256 x 2
+// entries are indexed by chain and state copy (curState tells the current
+// copy). The record owns nothing: its pointers point into run memory and the
+// chain parameters.
+constexpr int MAX_MODEL_CHAINS = 256;          // chains over all runs together
+constexpr int NUM_TI_SHAPES = 18;              // entries of isTiNeeded
+
+// Function slots, filled by SetLikeFunctions; empty for continuous divisions.
+typedef int (*CondLikeFn)(TreeNode *p, int division, int chain);
+typedef int (*LikelihoodFn)(TreeNode *p, int division, int chain, double *lnL, int whichSitePats);
+typedef char (*StateCodeFn)(int state);
+
+struct ModelInfo {
+    int dataType;                  // DNA, RNA, PROTEIN, RESTRICTION, STANDARD or CONTINUOUS
+    int nucModel;                  // 0 "4by4", 1 "Doublet", 2 "Codon"
+    int nst;                       // 1, 2, 6, or 203 for "Mixed"
+    int aaModelId;                 // -1 estimated; 0 Poisson, 1 Jones ... 9 Blosum, 10 Equalin, 11 Gtr
+    int parsModel;                 // 1 = analysed under the parsimony model
+
+    // Chain parameters acting on the division; nullptr when absent.
+    Param *tRatio;
+    Param *revMat;
+    Param *omega;
+    Param *stateFreq;
+    Param *shape;
+    Param *pInvar;
+    Param *correlation;
+    Param *switchRates;
+    Param *rateMult;
+    Param *speciationRates;
+    Param *extinctionRates;
+    Param *theta;
+    Param *growthRate;
+    Param *topology;
+    Param *brlens;                 // its tree is the division's tree in every chain
+    Param *aaModel;                // the amino-acid model when it is estimated
+
+    // Sizes and ranges of the compressed data and of the per-node storage.
+    int numChars;                  // compressed characters, dummy patterns included
+    int numUncompressedChars;      // matrix columns of the division's sites before compression
+    int numDummyChars;             // dummy patterns of the coding-bias correction
+    int compMatrixStart;           // first column of the division in compMatrix
+    int compMatrixStop;            // one past its last column
+    int compCharStart;             // first index of its compressed characters (index of numSitesOfPat)
+    int compCharStop;              // one past the last
+    int parsMatrixStart;           // first word column of the division in parsMatrix
+    int parsMatrixStop;            // one past the last
+    int nParsIntsPerSite;          // words of parsMatrix per compressed character
+    int nCharsPerSite;             // matrix columns per site: 1, 2 for doublets, 3 for codons
+    int condLikeStart;             // the division's block in a node's conditional-likelihood row
+    int condLikeStop;
+    int rateProbStart;             // its start in the rate-category probabilities (autocorrelated gamma)
+    int sprParsMatrixStart;        // its range in the parsimony matrix of the SPR parsimony sets
+    int sprParsMatrixStop;
+    int numGammaCats;              // discrete gamma rate categories
+    int numBetaCats;               // beta categories of two-state standard frequencies
+    int numOmegaCats;              // omega categories of a codon model
+    int numTiCats;                 // numGammaCats x numOmegaCats x numBetaCats
+    int numModelStates;            // states of the substitution process
+    int numStates;                 // observed states of a character (0 for standard divisions)
+    int tiProbStart;               // the division's block in a node's transition-probability row
+    int upDateAll;                 // 1 = recompute the division's log likelihood
+    int cijkLength;                // doubles of the division in a chain's eigen-system buffer
+    int nCijkParts;                // eigen systems of the division
+    int cijkStart;                 // its start in a chain's eigen-system buffer
+    int cijkIndex[MAX_MODEL_CHAINS][2];   // which eigen-system buffer is current
+    int upDateCijk[MAX_MODEL_CHAINS][2];  // 1 = rebuild the eigen systems first
+
+    // Standard characters: the division's first entries in the global arrays.
+    int *tiIndex;
+    int *bsIndex;
+    int *nStates;
+    int *stdType;
+    int isTiNeeded[NUM_TI_SHAPES]; // 1 = transition matrices of that shape are needed (see SetUpStdTypes)
+
+    double parsTreeLength[MAX_MODEL_CHAINS][2];   // weighted parsimony length
+    int parsNodeLenStart;          // start of the division in the per-node parsimony lengths
+    int divisionIndex;             // the division's own number (0-based)
+    int *isPartAmbig;              // the division's row of per-taxon partial-ambiguity flags
+    int adgammaDone;               // 1 = its autocorrelated-gamma likelihood was done with another division
+    double *invCondLikeStart;      // its first row in invCondLikes (divisions with pInvar only)
+    double lnLike[MAX_MODEL_CHAINS][2];   // the division's log likelihood
+
+    // Function slots.
+    CondLikeFn CondLikeDown;
+    CondLikeFn CondLikeRoot;
+    CondLikeFn CondLikeScaler;
+    LikelihoodFn Likelihood;
+    CondLikeFn TiProbs;
+    CondLikeFn CondLikeUp;
+    CondLikeFn PrintAncStates;
+    StateCodeFn StateCode;
+    CondLikeFn PrintSiteRates;
+
+    int printAncStates;            // 1 = ancestral states are printed
+    int inferSiteRates;            // 1 = site rates are inferred and printed
+    int inferPosSel;               // 1 = positive-selection probabilities are inferred and printed
+    int parsSetsNeeded;            // 1 = a move in use needs the division's parsimony sets
+};
+
+extern ModelInfo modelInfo[MAX_NUM_DIVS];
+// Some division prints ancestral states / infers site rates / infers
+// positive selection; cleared at program start.
+extern int anyStateOutput, anySiteRateOutput, anyPosSelOutput;
+
+// ---------------------------------------------------------------------------
+// The data of a run
+// ---------------------------------------------------------------------------
+// All arrays here are run memory, each guarded by its allocFlags slot and
+// freed by ReleaseRunMemory.
+//
+// compMatrix holds numLocalTaxa rows of compMatrixRowSize state codes,
+// taxon-major; the divisions' column blocks follow each other in division
+// order, a doublet site taking two adjacent columns and a codon site three.
+// Within a division the patterns follow the order of their first occurrence;
+// the coding-bias dummy patterns come first.
+extern int numLocalTaxa;                   // taxa in use (not deleted)
+extern int numLocalChar;                   // characters in use (not excluded)
+extern char *localTaxonNames;              // name list of the taxa in use (slot 34)
+extern Calibration **localTaxonCalibration;  // per taxon in use, its calibration (slot 69)
+extern int localOutGroup;                  // the outgroup among the taxa in use
+extern int *compMatrix;                    // slot 39
+extern int compMatrixRowSize;
+extern int numCompressedChars;             // site patterns over all divisions
+extern float *numSitesOfPat;               // pattern weights; one row per heat position after reweighting (slot 40)
+extern int *compColPos;                    // per matrix character, its compMatrix column (slot 41)
+extern int *compCharPos;                   // per matrix character, its compressed character (slot 42)
+extern int *origChar;                      // per compMatrix column, its matrix character; -1 dummy (slot 43)
+// One allocation (slot 57) of four quarters, one entry per compressed
+// character of the standard divisions, in division order.
+extern int *stdType;                       // 0 unordered, 1 ordered, 2 Dollo
+extern int *nStates;                       // states, at least 2
+extern int *tiIndex;                       // start of its transition matrices in the division's block
+extern int *bsIndex;                       // start of its beta-category frequencies
+
+// Parsimony matrix (slot 35): one row of parsMatrixRowSize words per taxon
+// in use; bit s of a character's words is set when state s is possible.
+extern unsigned *parsMatrix;
+extern int parsMatrixRowSize;
+// Tip states (slot 36) and partial-ambiguity flags (slot 37).
+extern int *termState;
+extern int *isPartAmbig;
+
+// ---------------------------------------------------------------------------
+// Fixed amino-acid models
+// ---------------------------------------------------------------------------
+constexpr int NUM_AA_MODELS = 9;
+// Indexed by aaModelId (1 Jones to 9 Blosum; entry 0, Poisson, is unused).
+// After InitAminoAcidModels q is the rate matrix scaled to mean rate 1 and
+// pi the frequencies rescaled to sum 1.
+struct AaModelTable {
+    double q[20][20];
+    double pi[20];
+};
+extern AaModelTable aaModelTables[NUM_AA_MODELS + 1];
+// Fills the nine models from the program's constant tables: 0, or 1 after a
+// failed symmetry check.
+int InitAminoAcidModels();
+
+// ---------------------------------------------------------------------------
+// Data preparation steps of a run, in the order of the set-up
+// ---------------------------------------------------------------------------
+// Each returns 0, or 1 after its message; the arrays it allocated before a
+// failure are left to ReleaseRunMemory.
+int CheckCodonDoubletData();
+// The taxa in use (0 after a failure); builds localTaxonNames,
+// localTaxonCalibration and localOutGroup.
+int NumNonExcludedTaxa();
+int NumNonExcludedChars();
+int CompressData();
+int AddDummyChars();
+int SetUpStdTypes();
+int ReweightCharacters();
+int CreateParsMatrix();
+int SetupTermState();
+
+// Releases of the run memory of these steps (called by ReleaseRunMemory).
+void FreeLocalTaxonNames();            // slot 34
+void FreeLocalTaxonCalibration();      // slot 69
+void FreeCompMatrix();                 // slot 39
+void FreeNumSitesOfPat();              // slot 40
+void FreeCompColPos();                 // slot 41
+void FreeCompCharPos();                // slot 42
+void FreeOrigChar();                   // slot 43
+void FreeStdTypes();                   // slot 57
+void FreeParsMatrix();                 // slot 35
+void FreeTermState();                  // slot 36
+void FreeIsPartAmbig();                // slot 37
+
+// ---------------------------------------------------------------------------
+// Possible states and the coding-bias classification
+// ---------------------------------------------------------------------------
+// One flag per state of the data type: 1 where the state code allows it.
+void GetPossibleNucs(int code, int *nuc);          // A C G T
+void GetPossibleAAs(int code, int *aa);            // A R N D C Q E G H I L K M F P S T W Y V
+void GetPossibleRestSites(int code, int *site);    // absence, presence
+
+// A column of the compressed matrix.
+struct MatrixColumn {
+    int *matrix;
+    int rowSize;
+    int numRows;
+    int column;
+};
+
+struct CharCodingInfo {
+    int dataType;          // in: RESTRICTION or STANDARD
+    int ctype;             // in: 0 unordered, 1 ordered, 2 Dollo, 3 irreversible
+    int numStates;         // in: the character's states
+    int isConstant[10];    // out: 1 = constant in state i is possible
+    int isVariable;        // out
+    int isInformative;     // out: parsimony-informative
+};
+
+void CheckCharCodingType(MatrixColumn *m, CharCodingInfo *ci);
+
+// Empirical state frequencies of the listed divisions (0-based), from the
+// data matrix over the taxa and characters in use, into empiricalFreqs: 4
+// nucleotide, 16 doublet, one per sense codon, 20 amino-acid or 2
+// restriction-site frequencies. 0, or 1 after a message.
+constexpr int EMPIRICAL_FREQS_SIZE = 200;
+extern double empiricalFreqs[EMPIRICAL_FREQS_SIZE];
+int GetEmpiricalFreqs(int *divisions, int numDivisions);
