@@ -237,3 +237,103 @@ void CheckCharCodingType(MatrixColumn *m, CharCodingInfo *ci);
 constexpr int EMPIRICAL_FREQS_SIZE = 200;
 extern double empiricalFreqs[EMPIRICAL_FREQS_SIZE];
 int GetEmpiricalFreqs(int *divisions, int numDivisions);
+
+// ---------------------------------------------------------------------------
+// Rate matrices, eigen systems and transition probabilities
+// ---------------------------------------------------------------------------
+// Storage of a run, one slice per chain (allocated and freed with the
+// conditional likelihoods):
+// - tiProbs[c]: per tree node u two rows of tiProbRowSize floats; the row of
+//   division d is 2 x (u's index) + (bit d of u's tiSpace), and the division's
+//   part of it starts at tiProbStart. A part is a run of n x n matrices, one
+//   per rate category in category order, each row by row: entry i x n + j is
+//   the probability of state j at the node given state i at its ancestor.
+//   Standard divisions hold blocks of several sizes instead, each character
+//   reading its matrices at its tiIndex.
+// - cijks[c]: two buffers of cijkRowSize doubles; the eigen systems of a
+//   division in state copy s are in buffer cijkIndex[c][s], from cijkStart
+//   on. One system of n states takes n^3 + 2n doubles: n eigenvalues, n
+//   imaginary parts (all 0), then c_ijk at (i x n + j) x n + k, so that
+//   P(i, j) over time t is the sum over k of c_ijk exp(lambda_k t).
+extern float **tiProbs;
+extern int tiProbRowSize;
+extern double **cijks;
+extern int cijkRowSize;
+
+// The values a rate matrix is built from. FillQMatrixValues takes them from
+// the chain parameters of a division in one chain's current state copy;
+// tests set them by hand. Only the fields of the model at hand are read.
+struct QMatrixValues {
+    int nst;                            // 1, 2, 6 or 203 ("Mixed")
+    int aaModelId;                      // 0 Poisson, 1 Jones ... 9 Blosum, 10 Equalin, 11 Gtr
+    const double *pi;                   // frequencies of the observed states (4, 16, codons, 20)
+    double kappa;                       // transition/transversion ratio (nst 2)
+    const double *exchangeabilities;    // 6 (A-C A-G A-T C-G C-T G-T) or 190 (upper triangle by rows)
+    double sOn;                         // covarion switching rate from off to on
+    double sOff;                        // from on to off
+    const int (*senseCodonNucs)[3];     // nucleotides (0 A, 1 C, 2 G, 3 T) of each sense codon
+    const int *senseCodonAminoAcid;     // amino acid of each sense codon
+    int isCodonMixture;                 // 1 = several omega categories: codon Q left unscaled
+};
+int FillQMatrixValues(int division, int chain, QMatrixValues *v);
+
+// Q of n states: 4 four-state, 8 covarion, 16 doublet, any other n codon.
+// rateValue is the gamma-category rate (covarion) or the omega (codon), else
+// unused. A codon mixture returns Q unscaled with the nonsynonymous and
+// synonymous flows N and S (sum over pairs i < j of pi_i q_ij + pi_j q_ji);
+// every other codon Q is scaled to mean rate 1 and both outputs are 1.0.
+// Always 0.
+int NucleotideQMatrix(double **q, int n, const QMatrixValues &v, double rateValue, double *nonsynRate,
+                      double *synRate);
+// The 20-state amino-acid Q (40 states for covarion, rateValue the category
+// rate). 0, or 1 after a message for another n or an unknown model.
+int AminoAcidQMatrix(double **q, int n, const QMatrixValues &v, double rateValue);
+// The same from the division's parameters in the chain's current state.
+int BuildNucleotideQMatrix(double **q, int n, int chain, int division, double rateValue, double *nonsynRate,
+                           double *synRate);
+int BuildAminoAcidQMatrix(double **q, int n, int chain, int division, double rateValue);
+// Q of a standard character of n states with frequencies pi; an ordered one
+// (isOrdered 1) changes only between neighbouring states. Mean rate 1; 0.
+int BuildStandardQMatrix(double **q, int n, const double *pi, int isOrdered);
+
+// The eigen system of q (destroyed) into system (n^3 + 2n doubles, the layout
+// of cijks). 0, or 1 after "ERROR: Complex eigenvalues found!" with system
+// untouched.
+int CalcEigenSystem(int n, double **q, double *system);
+// Rebuilds the division's eigen systems for the chain's current state copy,
+// into the buffer that cijkIndex does not select, and then selects it. 0, or
+// 1 after a message, with cijkIndex as it was and upDateCijk still set.
+int UpdateEigenSystem(int division, int chain);
+
+// Transition matrices (n x n floats, row by row) over an effective branch
+// length t, computed in double and stored as float.
+// From one eigen system; a negative sum is stored as 0.
+void TiProbsFromEigenSystem(int n, const double *system, double t, float *p);
+// F81 and HKY85 closed forms over A C G T.
+void TiProbsF81Matrix(const double *pi, double t, float *p);
+void TiProbsHkyMatrix(const double *pi, double kappa, double t, float *p);
+// Two states with frequencies pi0, pi1 (restriction sites, binary standard).
+void TiProbsTwoStateMatrix(double pi0, double pi1, double t, float *p);
+// k equally frequent states, unordered or ordered (neighbours only).
+void TiProbsEqualUnorderedMatrix(int k, double t, float *p);
+void TiProbsEqualOrderedMatrix(int k, double t, float *p);
+
+// The TiProbs slot members: the transition probabilities of the branch below
+// p for every category of the division, into p's current row (LogLike has
+// flipped its tiSpace bit). The effective length of category c is
+// length x r_c x m x f, with m = GetRate / (1 - pinvar) and f = 2 for
+// doublets, 3 for codons (eigen-system members only). 0; the eigen-system
+// members return 1, writing nothing, when the eigen update fails, and every
+// member returns 1, writing nothing, for a proportion of invariable sites of
+// 1 (CheckPinvarValues refuses that before a run evaluates anything).
+int TiProbs_Generic(TreeNode *p, int division, int chain);
+int TiProbs_GenericMultiCijk(TreeNode *p, int division, int chain);
+int TiProbs_F81(TreeNode *p, int division, int chain);
+int TiProbs_HKY(TreeNode *p, int division, int chain);
+int TiProbs_Restriction(TreeNode *p, int division, int chain);
+int TiProbs_Standard(TreeNode *p, int division, int chain);
+// 1, after a message, when some division has a proportion of invariable
+// sites of 1 (or more) in the current state of some chain: no site could
+// change and the branch lengths would be infinite. Else 0. To be called
+// before a run's first likelihood.
+int CheckPinvarValues();
