@@ -169,6 +169,11 @@ struct AaModelTable {
     double pi[20];
 };
 extern AaModelTable aaModelTables[NUM_AA_MODELS + 1];
+// The constants the tables are made from (aamodeltables.cpp, generated from
+// likelihood/aamodels/): the exchangeabilities as the lower triangle row by
+// row (A-R, A-N, R-N, A-D, ...) and the frequencies as stored.
+extern const double aaStoredExchangeabilities[NUM_AA_MODELS + 1][190];
+extern const double aaStoredFreqs[NUM_AA_MODELS + 1][20];
 // Fills the nine models from the program's constant tables: 0, or 1 after a
 // failed symmetry check.
 int InitAminoAcidModels();

@@ -1,5 +1,6 @@
 // The mcmc and mcmcp commands and the run set-up.
 #include "mcmc/mcmc.h"
+#include "likelihood/likelihood.h"
 #include "model/model.h"
 #include "numeric/numeric.h"
 
@@ -129,20 +130,20 @@ static const RunSlot runSlots[] = {
     {30, nullptr},   // chainId
     {46, nullptr},   // paramValues
     {31, nullptr},   // params, relevantParts
-    {34, nullptr},   // localTaxonNames
-    {69, nullptr},   // localTaxonCalibration
-    {35, nullptr},   // parsMatrix
-    {36, nullptr},   // termState
-    {37, nullptr},   // isPartAmbig
+    {34, FreeLocalTaxonNames},
+    {69, FreeLocalTaxonCalibration},
+    {35, FreeParsMatrix},
+    {36, FreeTermState},
+    {37, FreeIsPartAmbig},
     {38, nullptr},   // termCondLikes
     {50, nullptr},   // invCondLikes
     {67, nullptr},   // parsSets, parsNodeLens
     {72, nullptr},   // parsimony sets of the parsimony-guided moves
-    {39, nullptr},   // compMatrix
-    {40, nullptr},   // numSitesOfPat
-    {41, nullptr},   // compColPos
-    {42, nullptr},   // compCharPos
-    {43, nullptr},   // origChar
+    {39, FreeCompMatrix},
+    {40, FreeNumSitesOfPat},
+    {41, FreeCompColPos},
+    {42, FreeCompCharPos},
+    {43, FreeOrigChar},
     {44, nullptr},   // condLikes
     {49, nullptr},   // scalers: siteScalers, nodeScalers
     {47, nullptr},   // mcmcTree and its node storage
@@ -153,7 +154,7 @@ static const RunSlot runSlots[] = {
     {56, nullptr},   // rateProbs
     {54, nullptr},   // siteJump
     {55, nullptr},   // markovTis
-    {57, nullptr},   // stdType, nStates, tiIndex, bsIndex
+    {57, FreeStdTypes},   // stdType, nStates, tiIndex, bsIndex
     {64, nullptr},   // swapInfo
     {65, nullptr},   // sympiIndex
     {66, nullptr},   // posSelProbs
@@ -233,24 +234,22 @@ int DoMcmc()
     if (ShowModel() == 1)
         return AbandonRun();
     LogPrint("\n");
-    if (StepNotAvailable("InitAminoAcidModels"))        // InitAminoAcidModels()
+    if (InitAminoAcidModels() == 1)
         return AbandonRun();
     numLocalChains = chainParams.numRuns * chainParams.numChains;
-    if (StepNotAvailable("CheckCodonDoubletData"))      // CheckCodonDoubletData()
+    if (CheckCodonDoubletData() == 1)
         return AbandonRun();
-    // numLocalTaxa = NumNonExcludedTaxa(), failing when 0 or less;
-    // then "%s   Number of taxa = %d\n" with it.
-    if (StepNotAvailable("NumNonExcludedTaxa"))
+    numLocalTaxa = NumNonExcludedTaxa();
+    if (numLocalTaxa <= 0)
         return AbandonRun();
-    // numLocalChar = NumNonExcludedChars();
-    // then "%s   Number of characters = %d\n" with it.
-    if (StepNotAvailable("NumNonExcludedChars"))
+    LogPrint("%s   Number of taxa = %d\n", indent, numLocalTaxa);
+    numLocalChar = NumNonExcludedChars();
+    LogPrint("%s   Number of characters = %d\n", indent, numLocalChar);
+    if (CompressData() == 1)
         return AbandonRun();
-    if (StepNotAvailable("CompressData"))               // CompressData()
+    if (AddDummyChars() == 1)
         return AbandonRun();
-    if (StepNotAvailable("AddDummyChars"))              // AddDummyChars()
-        return AbandonRun();
-    if (StepNotAvailable("SetUpStdTypes"))              // SetUpStdTypes()
+    if (SetUpStdTypes() == 1)
         return AbandonRun();
     if (StepNotAvailable("SetChainParams"))             // SetChainParams()
         return AbandonRun();
@@ -264,9 +263,9 @@ int DoMcmc()
         return AbandonRun();
     if (StepNotAvailable("ReweightCharacters"))         // ReweightCharacters()
         return AbandonRun();
-    if (StepNotAvailable("CreateParsMatrix"))           // CreateParsMatrix()
+    if (CreateParsMatrix() == 1)
         return AbandonRun();
-    if (StepNotAvailable("SetupTermState"))             // SetupTermState()
+    if (SetupTermState() == 1)
         return AbandonRun();
     if (StepNotAvailable("InitTermCondLikes"))          // InitTermCondLikes()
         return AbandonRun();
