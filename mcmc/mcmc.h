@@ -165,6 +165,30 @@ extern int numMoveTypes;
 // the settings calls it, so it also undoes the edits of props.
 void SetUpMoveTypes();
 
+// One move in use: a row of moveTypes applied to one parameter.
+struct MCMCMove {
+    char name[100];                        // the row's name
+    char shortName[100];                   // the row's short name
+    ProposalFn proposalFn;                 // the row's proposal; nullptr while it is not available
+    Param *parm;                           // the parameter it changes
+    double relProposalProb;                // its share of all moves in use
+    double cumProposalProb;                // the running sum of those shares; 1 for the last move
+    int *nAccepted;                        // per chain slot (chainId), accepted proposals
+    int *nTried;                           // per chain slot, tries
+    double tuningParam[2];                 // the move's own copy of the row's tuning values
+};
+
+extern MCMCMove *moves;                    // the moves in use of a run (allocFlags slot 48)
+extern int numMovesInUse;
+
+// Pairs every parameter with every row that applies to its subtype with a
+// weight above 1e-5, prints them; 0, or 1 after a message.
+int SetMoves();
+// The first move whose cumulative probability exceeds a uniform draw.
+int PickMoveByCumProb(int *seed);
+// Frees moves with their counts (slot 48).
+void FreeMoves();
+
 // ---------------------------------------------------------------------------
 // Trees
 // ---------------------------------------------------------------------------
@@ -244,6 +268,119 @@ int RootTree(Tree *t);
 // Unroots a rooted tree, joining the two branches at its root, and hangs it
 // at the tip outgroup.
 int DerootTree(Tree *t, int outgroup);
+
+// The bounds of a branch length in the moves on trees (the lower one is 1e-6
+// in single precision).
+constexpr double BRLENS_MIN = (double)0.000001f;
+constexpr double BRLENS_MAX = 100.0;
+
+// Copies every field but the links, and clears upDateCl and upDateTi in
+// both nodes.
+void CopyTreeNode(TreeNode *to, TreeNode *from);
+// Makes to a copy of from, a tree of the same shape: node i of to takes the
+// data of node i of from and the links to the nodes of to at the positions
+// (memoryIndex) of the linked nodes; the down passes and root likewise.
+// Counts, flags, relParts and the constraint fields of to stay. 0.
+int CopyTreeToTree(Tree *to, Tree *from);
+// Puts a rearranged subtree, whose node indices name nodes of t, back into t.
+void CopySubtreeBackToTree(Tree *subtree, Tree *t);
+// Every node of the subtree of p, p included, in post order.
+void FillDownPassArray(TreeNode *p, int *count, TreeNode **list);
+
+// Bits of 32-bit words: element i is bit i mod 32 of word i / 32.
+void SetBit(int i, int *words);
+void FlipBit(int i, int *words);
+int IsBitSet(int i, int *words);
+int IsBitOn(int i, int *words);
+int LogicalNot(int v);
+double MaxDouble(double a, double b);
+double MinDouble(double a, double b);
+
+// Sets upDateCl on every ancestor of p but the root; returns the root.
+TreeNode *MarkPathToRoot(TreeNode *p);
+// Sets the dist of every node to the length of its path to p.
+void GetDistancesFromNode(Tree *t, TreeNode *p);
+// Removes the deleted taxa from a tree of all numTaxa taxa and numbers the
+// tips by the taxa in use; 0, or 1 after a message with the tree unchanged.
+int PruneTree(Tree *t);
+// Marks a connected subtree with width - 1 terminals, chosen uniformly among
+// all of them (numEmbedded gets their number added); terminals have y = 1.
+// 0, or 1 when its work storage cannot be had.
+int GetRandomEmbeddedSubtree(Tree *t, int width, int *seed, int *numEmbedded);
+
+// A tree whose nodes may have any number of children: the first child in
+// left, the others chained by sib. Scratch storage of the constrained start
+// trees.
+struct PolyNode {
+    PolyNode *left;             // first child
+    PolyNode *sib;              // next sibling
+    PolyNode *anc;
+    int x;                      // number of children while resolving
+    int index;                  // taxon number of a tip
+    int memoryIndex;            // position in nodes
+    int isLocked;
+    int lockID;
+    int isDated;
+    double age;
+    char label[100];
+    int *partition;             // the taxon bit set of the clade
+    Calibration *calibration;
+};
+
+struct PolyTree {
+    int nNodes;
+    int nIntNodes;
+    PolyNode **allDownPass;     // room for 2 x numLocalTaxa
+    PolyNode **intDownPass;     // room for numLocalTaxa
+    PolyNode *root;
+    PolyNode *nodes;            // 2 x numLocalTaxa records
+};
+
+// Post order over the children in turn; a node with a child also enters
+// intDownPass.
+void GetPolyDownPass(PolyTree *pt, PolyNode *p, int *allCount, int *intCount);
+void FillPolyTreeDownPass(PolyTree *pt);
+
+// Topology constraints. BuildConstraintTree makes the star tree with one
+// node per informative enforced constraint (1 when two constraints overlap);
+// RandResolve resolves it at random; CopyToTreeFromPolyTree makes the chain
+// tree of it. CheckConstraints: 0 when every enforced constraint is a locked
+// clade with its lock number; CheckSetConstraints finds and locks them in a
+// user tree. 1 after a message otherwise.
+int BuildConstraintTree(Tree *t, PolyTree *pt);
+int RandResolve(Tree *t, PolyTree *pt, int *seed);
+int CopyToTreeFromPolyTree(Tree *t, PolyTree *pt);
+int CheckConstraints(Tree *t);
+int CheckSetConstraints(Tree *t);
+
+// Clock trees. InitClockBrlens gives every level the same height, the top
+// node at 1; InitCalibratedBrlens puts the dated nodes at their calibrated
+// ages, no node less than minSpacing above its children. The tests: 1 when
+// the lengths make a clock tree (that respects the calibrations; clockRate
+// and the ages are then set), else 0.
+int InitClockBrlens(Tree *t);
+int InitCalibratedBrlens(Tree *t, double minSpacing);
+int IsClockSatisfied(Tree *t, double tolerance);
+int IsCalibratedClockSatisfied(Tree *t, double tolerance);
+
+// ---- Chain trees ----
+// Tree t of chain c in state copy s is mcmcTree[(2c + s) x numTrees + t];
+// all their nodes lie in one block and all their pass entries in another
+// (allocFlags slot 47).
+extern int numTrees;                       // branch-length and parsimony-only topology parameters
+extern int numCalibratedTrees;             // calibrated clock branch-length parameters
+extern Tree *mcmcTree;
+Tree *GetTree(Param *parm, int chain, int state);
+Tree *GetTreeFromIndex(int treeIndex, int chain, int state);
+// Makes the chain trees, ties the topologies to their branch-length
+// parameters and builds the start trees chain by chain; 0, or 1 after a
+// message.
+int FillTreeParams(int *seed);
+// The start tree of one chain tree: random, constrained random or the user
+// tree, with its branch lengths; 0, or 1 after a message.
+int BuildStartTree(Tree *t, int *seed);
+// Frees the chain trees with their node and pass storage (slot 47).
+void FreeMcmcTrees();
 
 // ---------------------------------------------------------------------------
 // Taxon bit sets

@@ -4,6 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
+
+#include "likelihood/likelihood.h"
+#include "model/model.h"
+#include "numeric/numeric.h"
 
 namespace {
 
@@ -308,3 +313,395 @@ int DerootTree(Tree *t, int outgroup)
     FillTreeDownPass(t);
     return 0;
 }
+
+// ---------------------------------------------------------------------------
+// Copies and traversals
+// ---------------------------------------------------------------------------
+void CopyTreeNode(TreeNode *to, TreeNode *from)
+{
+    TreeNode *left = to->left, *right = to->right, *anc = to->anc;
+    *to = *from;
+    to->left = left;
+    to->right = right;
+    to->anc = anc;
+    to->upDateCl = to->upDateTi = 0;
+    from->upDateCl = from->upDateTi = 0;
+}
+
+namespace {
+
+// The node of tree to at the position of node p of another tree.
+TreeNode *ImageOf(Tree *to, const TreeNode *p)
+{
+    return p == nullptr ? nullptr : &to->nodes[p->memoryIndex];
+}
+
+}  // namespace
+
+int CopyTreeToTree(Tree *to, Tree *from)
+{
+    for (int i = 0; i < from->nNodes; i++) {
+        TreeNode *p = &to->nodes[i];
+        TreeNode *q = &from->nodes[i];
+        int *partition = p->partition;
+        double dist = p->dist;
+        int parsDown = p->parsDown, parsUp = p->parsUp, parsTotal = p->parsTotal;
+        *p = *q;
+        p->left = ImageOf(to, q->left);
+        p->right = ImageOf(to, q->right);
+        p->anc = ImageOf(to, q->anc);
+        p->partition = partition;
+        p->dist = dist;
+        p->parsDown = parsDown;
+        p->parsUp = parsUp;
+        p->parsTotal = parsTotal;
+        p->upDateCl = p->upDateTi = 0;
+        q->upDateCl = q->upDateTi = 0;
+    }
+    for (int i = 0; i < from->nIntNodes; i++)
+        to->intDownPass[i] = ImageOf(to, from->intDownPass[i]);
+    for (int i = 0; i < from->nNodes; i++)
+        to->allDownPass[i] = ImageOf(to, from->allDownPass[i]);
+    to->root = ImageOf(to, from->root);
+    to->clockRate = from->clockRate;
+    return 0;
+}
+
+namespace {
+
+TreeNode *NodeWithIndex(Tree *t, int index)
+{
+    for (int i = 0; i < t->nNodes; i++)
+        if (t->nodes[i].index == index)
+            return &t->nodes[i];
+    return nullptr;
+}
+
+}  // namespace
+
+void CopySubtreeBackToTree(Tree *subtree, Tree *t)
+{
+    int count = subtree->nNodes;
+    for (int i = 0; i < count - 1; i++) {
+        TreeNode *p = subtree->allDownPass[i];
+        TreeNode *q = NodeWithIndex(t, p->index);
+        if (q == nullptr)
+            continue;
+        q->marked = 1;
+        q->length = p->length;
+        if (p->left != nullptr && p->right != nullptr) {
+            TreeNode *l = NodeWithIndex(t, p->left->index);
+            TreeNode *r = NodeWithIndex(t, p->right->index);
+            if (l == nullptr || r == nullptr)
+                continue;
+            q->left = l;
+            q->right = r;
+            l->anc = q;
+            r->anc = q;
+        }
+    }
+    TreeNode *top = subtree->allDownPass[count - 1];
+    TreeNode *q = NodeWithIndex(t, top->index);
+    if (q == nullptr || top->left == nullptr)
+        return;
+    TreeNode *child = NodeWithIndex(t, top->left->index);
+    if (child == nullptr)
+        return;
+    if (q->left != nullptr && q->left->marked == 1) {
+        q->left = child;
+        child->anc = q;
+    } else if (q->right != nullptr && q->right->marked == 1) {
+        q->right = child;
+        child->anc = q;
+    }
+}
+
+void FillDownPassArray(TreeNode *p, int *count, TreeNode **list)
+{
+    if (p == nullptr)
+        return;
+    FillDownPassArray(p->left, count, list);
+    FillDownPassArray(p->right, count, list);
+    list[(*count)++] = p;
+}
+
+// ---------------------------------------------------------------------------
+// Small helpers
+// ---------------------------------------------------------------------------
+void SetBit(int i, int *words)
+{
+    words[i / 32] = (int)((unsigned)words[i / 32] | (1u << (i % 32)));
+}
+
+void FlipBit(int i, int *words)
+{
+    words[i / 32] = (int)((unsigned)words[i / 32] ^ (1u << (i % 32)));
+}
+
+int IsBitSet(int i, int *words)
+{
+    return ((unsigned)words[i / 32] & (1u << (i % 32))) != 0u ? 1 : 0;
+}
+
+int IsBitOn(int i, int *words)
+{
+    return IsBitSet(i, words);
+}
+
+int LogicalNot(int v)
+{
+    return v == 0 ? 1 : 0;
+}
+
+double MaxDouble(double a, double b)
+{
+    return a > b ? a : b;
+}
+
+double MinDouble(double a, double b)
+{
+    return a < b ? a : b;
+}
+
+TreeNode *MarkPathToRoot(TreeNode *p)
+{
+    while (p->anc != nullptr) {
+        p = p->anc;
+        if (p->anc != nullptr)
+            p->upDateCl = 1;
+    }
+    return p;
+}
+
+void GetDistancesFromNode(Tree *t, TreeNode *p)
+{
+    for (int i = 0; i < t->nNodes; i++) {
+        t->allDownPass[i]->x = 0;
+        t->allDownPass[i]->dist = 0.0;
+    }
+    for (int i = 0; i < t->nNodes; i++) {
+        TreeNode *q = t->allDownPass[i];
+        if (q == p) {
+            q->x = 1;
+        } else if (q->left != nullptr && q->right != nullptr) {
+            if (q->left->x == 1) {
+                q->x = 1;
+                q->dist = q->left->dist + q->left->length;
+            } else if (q->right->x == 1) {
+                q->x = 1;
+                q->dist = q->right->dist + q->right->length;
+            }
+        }
+    }
+    for (int i = t->nNodes - 1; i >= 0; i--) {
+        TreeNode *q = t->allDownPass[i];
+        if (q->anc == nullptr) {
+            q->dist = q == p ? 0.0 : q->left->dist + q->left->length;
+        } else if (q->x == 0) {
+            q->dist = q->anc->dist + q->length;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Pruning
+// ---------------------------------------------------------------------------
+int PruneTree(Tree *t)
+{
+    if (NumTips(t) != numTaxa) {
+        LogPrint("%s   Tree to be pruned does not include all taxa\n", indent);
+        return 1;
+    }
+    TreeNode *root = t->root;
+    if (root->left != nullptr && root->right == nullptr && t->isRooted == 0 && root->index >= 0 &&
+        root->index < numTaxa && taxaInfo[root->index].isDeleted == 1) {
+        LogPrint("%s   Root cannot be pruned away\n", indent);
+        return 1;
+    }
+    int numDeleted = 0;
+    for (int i = 0; i < numTaxa; i++)
+        if (taxaInfo[i].isDeleted == 1)
+            numDeleted++;
+    if (numDeleted == 0)
+        return 0;
+    if (numTaxa - numDeleted < 3) {
+        LogPrint("%s   Pruned tree has less than three taxa in it\n", indent);
+        return 1;
+    }
+
+    // Remove each deleted tip with its ancestor: the sibling takes the
+    // ancestor's place and keeps its own length.
+    std::vector<char> removed((size_t)t->nNodes, 0);
+    for (int i = 0; i < t->nNodes; i++) {
+        TreeNode *p = &t->nodes[i];
+        if (p->left != nullptr || p->right != nullptr || p->anc == nullptr)
+            continue;
+        if (taxaInfo[p->index].isDeleted != 1)
+            continue;
+        TreeNode *a = p->anc;
+        TreeNode *s = a->left == p ? a->right : a->left;
+        TreeNode *g = a->anc;
+        s->anc = g;
+        if (g->left == a)
+            g->left = s;
+        else
+            g->right = s;
+        p->anc = p->left = p->right = nullptr;
+        a->anc = a->left = a->right = nullptr;
+        removed[(size_t)p->memoryIndex] = 1;
+        removed[(size_t)a->memoryIndex] = 1;
+    }
+
+    // The nodes that stay move to the front, keeping their order.
+    int oldCount = t->nNodes;
+    int next = 0;
+    for (int i = 0; i < oldCount; i++) {
+        if (removed[(size_t)i])
+            continue;
+        if (i != next)
+            MoveNodeRecord(t, i, next);
+        next++;
+    }
+    for (int i = next; i < oldCount; i++) {
+        TreeNode *n = &t->nodes[i];
+        memset(n, 0, sizeof(TreeNode));
+        n->memoryIndex = i;
+    }
+    t->nNodes = next;
+    t->nIntNodes -= numDeleted;
+
+    // Tips by the taxa in use, interior nodes from the number of tips up.
+    std::vector<int> localIndex((size_t)numTaxa, -1);
+    for (int i = 0, k = 0; i < numTaxa; i++)
+        if (taxaInfo[i].isDeleted != 1)
+            localIndex[(size_t)i] = k++;
+    for (int i = 0; i < t->nNodes; i++) {
+        TreeNode *p = &t->nodes[i];
+        bool isTip = p->left == nullptr && p->right == nullptr;
+        bool isRootTip = t->isRooted == 0 && p->anc == nullptr;
+        if (isTip || isRootTip)
+            p->index = localIndex[(size_t)p->index];
+    }
+    FillTreeDownPass(t);
+    int number = numTaxa - numDeleted;
+    for (int i = 0; i < t->nNodes; i++) {
+        TreeNode *p = t->allDownPass[i];
+        if ((p->left != nullptr && p->right != nullptr) || (t->isRooted == 1 && p->anc == nullptr))
+            p->index = number++;
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Embedded subtrees
+// ---------------------------------------------------------------------------
+int GetRandomEmbeddedSubtree(Tree *t, int width, int *seed, int *numEmbedded)
+{
+    const int w = width;
+    for (int i = 0; i < t->nNodes; i++) {
+        TreeNode *p = t->allDownPass[i];
+        p->marked = p->x = p->y = 0;
+    }
+    if (w < 3)
+        return 0;
+    int maxIndex = 0;
+    for (int i = 0; i < t->nNodes; i++)
+        if (t->allDownPass[i]->index > maxIndex)
+            maxIndex = t->allDownPass[i]->index;
+    long rows = (long)maxIndex + 1;
+    long *counts = (long *)AllocZeroed((size_t)(rows * w) * sizeof(long));
+    TreeNode **list = (TreeNode **)AllocZeroed((size_t)(w - 1) * sizeof(TreeNode *));
+    if (counts == nullptr || list == nullptr) {
+        free(counts);
+        free(list);
+        return 1;
+    }
+    auto N = [&](const TreeNode *p, int s) -> long & { return counts[(long)p->index * w + s]; };
+
+    long total = 0;
+    for (int i = 0; i < t->nNodes - 1; i++) {
+        TreeNode *p = t->allDownPass[i];
+        if (p->left == nullptr || p->right == nullptr) {
+            N(p, 1) = 1;
+            p->x = 0;
+            continue;
+        }
+        N(p, 1) = 1;
+        for (int s = 2; s < w; s++) {
+            long sum = 0;
+            for (int k = 1; k < s; k++)
+                sum += N(p->left, k) * N(p->right, s - k);
+            N(p, s) = sum;
+        }
+        p->x = (int)N(p, w - 1);
+        total += p->x;
+    }
+    *numEmbedded += (int)total;
+    if (total == 0) {
+        // No subtree of that size: nothing is chosen.
+        free(counts);
+        free(list);
+        return 0;
+    }
+
+    double u = RandomNumber(seed);
+    long target = (long)(u * (double)total);
+    TreeNode *top = t->intDownPass[t->nIntNodes - 1];
+    long sum = 0;
+    for (int i = 0; i < t->nIntNodes; i++) {
+        sum += t->intDownPass[i]->x;
+        if (sum > target) {
+            top = t->intDownPass[i];
+            break;
+        }
+    }
+    top->y = w - 1;
+    top->marked = 1;
+    list[0] = top;
+
+    for (int i = 1; i <= w - 2; i++) {
+        int j = 0;
+        while (j < i - 1 && list[j]->y <= 1)
+            j++;
+        TreeNode *v = list[j];
+        int S = v->y;
+        TreeNode *l = v->left, *r = v->right;
+        u = RandomNumber(seed);
+        long pick = (long)(u * (double)N(v, S));
+        long acc = 0;
+        int k = 1;
+        for (; k < S - 1; k++) {
+            acc += N(l, k) * N(r, S - k);
+            if (acc > pick)
+                break;
+        }
+        l->y = k;
+        r->y = S - k;
+        l->marked = 1;
+        r->marked = 1;
+        list[j] = l;
+        list[i] = r;
+    }
+    free(counts);
+    free(list);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Polytomous trees
+// ---------------------------------------------------------------------------
+void GetPolyDownPass(PolyTree *pt, PolyNode *p, int *allCount, int *intCount)
+{
+    for (PolyNode *q = p->left; q != nullptr; q = q->sib)
+        GetPolyDownPass(pt, q, allCount, intCount);
+    pt->allDownPass[(*allCount)++] = p;
+    if (p->left != nullptr)
+        pt->intDownPass[(*intCount)++] = p;
+}
+
+void FillPolyTreeDownPass(PolyTree *pt)
+{
+    int allCount = 0, intCount = 0;
+    GetPolyDownPass(pt, pt->root, &allCount, &intCount);
+}
+
