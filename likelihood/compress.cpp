@@ -390,15 +390,18 @@ static int NumDummyChars(const ModelParams *mp)
     return 0;
 }
 
-// 1 when the observed character in column col of the old matrix cannot have
-// been sampled under the division's coding.
-static int IsIncompatibleWithCoding(const ModelParams *mp, int col)
+// 1 when the observed character in column col of the compressed matrix (rows
+// of rowSize codes) cannot have been sampled under the division's coding.
+static int IsIncompatibleWithCoding(const ModelParams *mp, int col, int rowSize)
 {
-    MatrixColumn column = {compMatrix, compMatrixRowSize, numLocalTaxa, col};
+    MatrixColumn column = {compMatrix, rowSize, numLocalTaxa, col};
     CharCodingInfo info;
     info.dataType = mp->dataType;
     info.ctype = charInfo[origChar[col]].ctype;
-    info.numStates = charInfo[origChar[col]].numStates;
+    // A restriction site has two states even where only one was observed;
+    // counted as one state, a site absent everywhere would count as constant
+    // in presence as well and be dropped under Nopresencesites.
+    info.numStates = mp->dataType == RESTRICTION ? 2 : charInfo[origChar[col]].numStates;
     CheckCharCodingType(&column, &info);
     if (!strcmp(mp->coding, "Variable"))
         return info.isVariable == 0;
@@ -478,7 +481,7 @@ int AddDummyChars()
         int droppedPatterns = 0, droppedChars = 0;
         for (int col = oldStart; col < oldStop; col++) {
             int oldChar = oldCharStart + (col - oldStart) / mi->nCharsPerSite;
-            if (mi->numDummyChars > 0 && IsIncompatibleWithCoding(mp, col)) {
+            if (mi->numDummyChars > 0 && IsIncompatibleWithCoding(mp, col, oldRowSize)) {
                 droppedPatterns++;
                 droppedChars += (int)numSitesOfPat[oldChar];
                 continue;
