@@ -29,6 +29,182 @@ void GetPlotToken(int *tokenKind);
 void GetTreeFileToken(int *tokenKind);
 
 // ---------------------------------------------------------------------------
+// Summary bit sets and storage
+// ---------------------------------------------------------------------------
+// A taxon bit set is numWordsPerPart 32-bit words (numTaxa / 32 + 1); taxon i
+// is bit i mod 32 of word i / 32 and the bits beyond the last taxon are 0. A
+// partition is the set of taxa on one side of a branch: below it in a rooted
+// tree, away from the outgroup in an unrooted one.
+
+// One node of the tree being read from a tree file.
+struct SumtNode {
+    SumtNode *left, *right, *anc;   // children and ancestor; nullptr where absent
+    int memoryIndex;                // the record's position in sumtNodes
+    int index;                      // a tip's taxon index (0-based), an inner node's number
+    int marked;                     // work flag, 0 or 1
+    char label[100];                // a tip's taxon name
+    double length;                  // length of the branch below the node
+};
+
+// One node of a consensus tree; its children are a first-child list.
+struct ConNode {
+    ConNode *left, *sib, *anc;      // first child, next sibling, ancestor
+    int x, y;                       // clade size / lowest taxon / drawing position; drawing line
+    int mark;                       // drawing state
+    int index;                      // a tip's position among the included taxa, an inner node's slot
+    double length;                  // mean length of the node's branch
+    double support;                 // posterior probability of the clade, in percent
+    double depth;                   // distance from the root
+    char label[100];                // a tip's name
+    int *partition;                 // an inner node's bit set
+};
+
+// allocFlags slots of the tree summaries.
+constexpr int ALLOC_SUMTNODES = 11;
+constexpr int ALLOC_SUMTSTRING = 12;        // the line buffer of the tree files
+constexpr int ALLOC_TREEBITS = 14;          // treeBits, treePartIds, treePartLengths
+constexpr int ALLOC_TREEPARTS = 15;         // treePartsFound
+constexpr int ALLOC_NUMFOUNDPART = 16;      // numFoundOfThisPart (1, 2)
+constexpr int ALLOC_ABRLENS = 17;           // aBrlens, numPosBrlens
+constexpr int ALLOC_SUMB = 18;
+constexpr int ALLOC_TAXONMASK = 19;         // taxonMask, firstTreeTaxa
+constexpr int ALLOC_SBRLENS = 20;
+constexpr int ALLOC_CONNODES = 21;
+constexpr int ALLOC_OUTGROUPBITS = 22;
+constexpr int ALLOC_SUMTAXAFOUND = 58;
+constexpr int ALLOC_FULLTREES = 59;         // fullTreePartIds, numOfThisFullTree
+constexpr int ALLOC_PARTORIGORDER = 60;
+constexpr int ALLOC_PRUNEDTAXA = 61;        // prunedTaxa, absentTaxa and their references
+constexpr int ALLOC_FULLCOMPTREES = 70;
+constexpr int ALLOC_NUMFOUNDINRUN = 79;
+constexpr int ALLOC_AWITHINBRLENS = 80;     // aWithinBrlens, numPosBrlensInRun, posBrlensRun
+constexpr int ALLOC_SUMSQB = 81;
+constexpr int ALLOC_SWITHINBRLENS = 82;
+
+constexpr int INITIAL_TREE_PARTS = 10000;   // partitions before the first growth
+constexpr int INITIAL_FULL_TREES = 1000;    // topologies before the first growth
+constexpr int TREE_PARTS_GROWTH = 600;      // entries added by one growth
+
+extern int numWordsPerPart, maxTreeParts, maxFullTrees, maxCompTrees[2];
+// The current tree: the bit set of every node by its index, and its
+// partitions (positions in treePartsFound) with their lengths.
+extern int *treeBits, *treePartIds, numTreeParts;
+extern double *treePartLengths;
+// The distinct partitions found, numTreePartsFound of them, end to end.
+extern int *treePartsFound, numTreePartsFound;
+extern int *numFoundOfThisPart, *numFoundOfThisPart1, *numFoundOfThisPart2;
+extern int **numFoundInRunOfPart;            // [run][partition], more than one run
+// Branch-length statistics per partition (running mean and sum of squared
+// deviations). The means run over the positive lengths only, counted in
+// numPosBrlens (and, with several runs, numPosBrlensInRun for the run
+// posBrlensRun[k] being read), so a zero length counts in the partition's
+// count but not in its mean and variance, whatever the order of the trees.
+extern double *aBrlens, *sBrlens, *aWithinBrlens, *sWithinBrlens, *sumB, *sumsqB;
+extern int *numPosBrlens, *numPosBrlensInRun, *posBrlensRun;
+// The distinct topologies: per topology 2 x numTaxa sorted partition ids.
+extern int *fullTreePartIds, *numOfThisFullTree, numFullTreesFound;
+extern int *fullCompTreePartIds1, *fullCompTreePartIds2;
+extern double *fullCompTreePartLengths1, *fullCompTreePartLengths2;
+// Per-taxon flags: present in the trees and not deleted; absent from a
+// file's first sampled tree; deleted and pruned from the trees. With more
+// than one run the reference copies of the first file follow.
+extern int *sumTaxaFound, *absentTaxa, *prunedTaxa, *refPrunedTaxa, *refAbsentTaxa;
+extern int *taxonMask;                       // bits 0 to numTaxa - 1
+extern int *firstTreeTaxa;                   // the taxa of the first sampled tree of the file
+extern SumtNode *sumtNodes;                  // 2 x numTaxa records
+extern int numIncludedSumtTaxa;              // taxa with sumTaxaFound after CompressPartitionBits
+extern int inComparetree, curCompFile, numCompTreesRead[2], numCompTreesSampled[2];
+
+// dst = a OR b over numWordsPerPart words.
+void OrPartBits(int *a, int *b, int *dst);
+// The lowest set bit, 32 x n when none is set.
+int FirstTaxonInBits(int *bits, int n);
+void FlipPartBit(int i, int *bits);
+void ShowBits(int *bits, int numBits);
+// The storage of one summary: set up, grown, rewritten onto the taxa in use
+// and released. Each returns 0, or 1 after its message; a failure of the
+// first three releases everything. FreeSumtParams may be called at any time.
+int AllocBits(int numTaxa);
+int ReallocTreeParts();
+int ReallocFullTrees();
+int CompressPartitionBits();
+int FreeSumtParams();
+
+// ---------------------------------------------------------------------------
+// Tree files and the tree and translate commands
+// ---------------------------------------------------------------------------
+// Tree-reading state of the statement being parsed.
+extern SumtNode *sumtRoot, *curSumtNode, *lastSumtNode;
+extern int isFirstSumtNode, numSumtNodesUsed, numSumtTreeTaxa, isBrlenNext, isSumtTreeRooted;
+extern int treesHaveBrlens;                  // the first tree of the last block holds a ":"
+extern int isTranslationNameNext, numTranslations;
+extern int numTreesRead, numTreesSampled, numTreesInLastBlock, curSumtRun, numProgressStars;
+extern int isRereadingBrlens;
+extern char curTreeFileName[FILENAME_LENGTH]; // the tree file being read, for messages
+
+// What the scan of a tree file found.
+struct TreeFileScan {
+    int numBlocks;                  // trees blocks closed by "end"
+    int beginLine, endLine;         // lines (from 0) of the last block's "begin trees" and "end"
+    int numTrees;                   // tree statements in the last block
+    int hasBrlens;                  // the first tree line of the last block holds a ":"
+    int blockOpen, commentOpen;     // left open at the end of the file
+    int faultFound;                 // an "End" or "Tree" outside a block (message printed)
+};
+// Reads one line, ended by a line feed, a carriage return or both, into
+// line (lineSize bytes, the line end kept); 0 at the end of the file.
+int ReadTreeFileLine(FILE *fp, char *line, int lineSize);
+// The scan of the whole file (rewound first); reduced = the branch-length
+// pass's form, which only finds the last block. Returns 0.
+int ScanTreeFile(FILE *fp, char *line, int lineSize, int reduced, TreeFileScan *scan);
+// Feeds the lines of the last block (after the begin line, before the end
+// line) to the dispatcher; only tree and translate statements are run.
+// 0, or 1 after a message.
+int HandOverTreesBlock(FILE *fp, char *line, int lineSize, const TreeFileScan *scan, int run);
+int DoTranslateParm(const char *parmName, const char *tkn);
+int DoTranslate();
+int DoTreeParm(const char *parmName, const char *tkn);
+int DoTree();
+
+// ---------------------------------------------------------------------------
+// Summary trees: rooting, pruning and numbering
+// ---------------------------------------------------------------------------
+void NumberSumtNodes(SumtNode *p, int *next, int isRooted);
+void GetSumtDownPass(SumtNode *p, SumtNode **list, int *n);
+void GetConDownPass(ConNode **list, ConNode *p, int *n);
+int RootSumtTree(SumtNode *root, int numTreeTaxa, int outGroupNum);
+int DerootSumtTree(SumtNode *root, int numTreeTaxa, int outGroupNum);
+int PruneSumtTree();
+int MarkTaxaInTree();
+void ShowSumtNodes(SumtNode *p, int indent, int isRooted);
+int SumtNodeIndexOrNone(SumtNode *p);
+
+// ---------------------------------------------------------------------------
+// Partitions and topologies of the sampled trees
+// ---------------------------------------------------------------------------
+extern int *partOrigOrder;                   // sorted position of each partition by first appearance
+int CalculateSumtPartitions();
+int CollectTreeParts();
+int AddTreePartToList(int *bits, double length, int *partId);
+int AddTreeToList();
+int SortPartsByFreq(int *counts, int n);
+void SortTreeParts(int *counts, int left, int right);
+void SortInts(int *item, int *assoc, int left, int right, int descending);
+void SortIntsWithDoubles(int *item, double *assoc, int left, int right, int descending);
+void SortIntArray(int *item, int *assoc, int n, int descending);
+void SortIntArrayWithDoubles(int *item, double *assoc, int n, int descending);
+
+// ---------------------------------------------------------------------------
+// The sumt command
+// ---------------------------------------------------------------------------
+extern FILE *fpParts, *fpCon, *fpTrprobs, *fpBrlens;
+int DoSumtParm(const char *parmName, const char *tkn);
+int DoSumt();
+int OpenSumtFiles(int treeNo);
+void WritePartitionString(FILE *fp, int *bits, int numTaxa);
+void ShowPartitionString(int *bits, int numTaxa);
+
+// ---------------------------------------------------------------------------
 // Parameter sample files
 // ---------------------------------------------------------------------------
 // allocFlags slots of the sample reading: the line buffer, headerLine and

@@ -1,0 +1,351 @@
+// The partitions and the topology of every sampled tree: the taxon set below
+// every node, the tree's list of partitions with their lengths, their counts
+// and running length statistics, the count of each topology, and the sort of
+// the partitions by count.
+#include <cstdlib>
+#include <cstring>
+
+#include "summary/summary.h"
+
+int *partOrigOrder = nullptr;
+
+namespace {
+
+int *BitsOf(int index)
+{
+    return treeBits + (size_t)index * numWordsPerPart;
+}
+
+// The down-pass list of the current tree; nullptr after the message.
+SumtNode **DownPassOfTree(int *n)
+{
+    SumtNode **list = (SumtNode **)AllocZeroed(2 * (size_t)numTaxa * sizeof(SumtNode *));
+    if (list == nullptr) {
+        LogPrint("%s   Could not allocate downPass\n", indent);
+        return nullptr;
+    }
+    *n = 0;
+    GetSumtDownPass(sumtRoot, list, n);
+    return list;
+}
+
+template <typename T>
+void Swap(T *array, int i, int j)
+{
+    T t = array[i];
+    array[i] = array[j];
+    array[j] = t;
+}
+
+// Exchanges partitions i and j with everything that belongs to them.
+void SwapParts(int *counts, int i, int j)
+{
+    const int runs = sumtParams.numRuns;
+    Swap(counts, i, j);
+    if (partOrigOrder != nullptr)
+        Swap(partOrigOrder, i, j);
+    int *a = treePartsFound + (size_t)i * numWordsPerPart;
+    int *b = treePartsFound + (size_t)j * numWordsPerPart;
+    for (int w = 0; w < numWordsPerPart; w++) {
+        int t = a[w];
+        a[w] = b[w];
+        b[w] = t;
+    }
+    if (numFoundInRunOfPart != nullptr)
+        for (int r = 0; r < runs; r++)
+            Swap(numFoundInRunOfPart[r], i, j);
+    if (numFoundOfThisPart1 != nullptr && counts != numFoundOfThisPart1)
+        Swap(numFoundOfThisPart1, i, j);
+    if (numFoundOfThisPart2 != nullptr && counts != numFoundOfThisPart2)
+        Swap(numFoundOfThisPart2, i, j);
+    if (aBrlens != nullptr) {
+        Swap(aBrlens, i, j);
+        Swap(sBrlens, i, j);
+        Swap(numPosBrlens, i, j);
+    }
+    if (aWithinBrlens != nullptr) {
+        Swap(aWithinBrlens, i, j);
+        Swap(sWithinBrlens, i, j);
+        Swap(sumB, i, j);
+        Swap(sumsqB, i, j);
+        Swap(numPosBrlensInRun, i, j);
+        Swap(posBrlensRun, i, j);
+    }
+}
+
+// Welford's update of a running mean and sum of squared deviations with
+// the c-th value x.
+void UpdateMean(double *mean, double *sumSq, int c, double x)
+{
+    if (c == 1) {
+        *mean = x;
+        *sumSq = 0.0;
+        return;
+    }
+    double a = *mean;
+    *mean = a + (x - a) / c;
+    *sumSq += (x - *mean) * (x - a);
+}
+
+}  // namespace
+
+int CalculateSumtPartitions()
+{
+    int n;
+    SumtNode **list = DownPassOfTree(&n);
+    if (list == nullptr)
+        return 1;
+    memset(treeBits, 0, 2 * (size_t)numTaxa * numWordsPerPart * sizeof(int));
+    for (int i = 0; i < n; i++) {
+        SumtNode *p = list[i];
+        if (p->left == nullptr && p->right == nullptr) {
+            int *bits = BitsOf(p->index);
+            bits[p->index / 32] = (int)((unsigned)bits[p->index / 32] | (1u << (p->index % 32)));
+        } else if (p->anc != nullptr && p->left != nullptr && p->right != nullptr) {
+            if (p->anc->anc != nullptr || isSumtTreeRooted == 0)
+                OrPartBits(BitsOf(p->left->index), BitsOf(p->right->index), BitsOf(p->index));
+        }
+    }
+    free(list);
+    return 0;
+}
+
+int CollectTreeParts()
+{
+    int n;
+    SumtNode **list = DownPassOfTree(&n);
+    if (list == nullptr)
+        return 1;
+    numTreeParts = 0;
+    for (int i = 0; i < n; i++) {
+        SumtNode *p = list[i];
+        if (p->anc == nullptr)
+            continue;
+        if (isSumtTreeRooted == 1 && p->anc->anc == nullptr)
+            continue;
+        double length = treesHaveBrlens == 1 ? p->length : -1.0;
+        int id;
+        if (AddTreePartToList(BitsOf(p->index), length, &id)) {
+            free(list);
+            return 1;
+        }
+        treePartIds[numTreeParts] = id;
+        treePartLengths[numTreeParts] = length;
+        numTreeParts++;
+    }
+    free(list);
+    SortIntsWithDoubles(treePartIds, treePartLengths, 0, numTreeParts - 1, 1);
+    return 0;
+}
+
+int AddTreePartToList(int *bits, double length, int *partId)
+{
+    const int runs = sumtParams.numRuns;
+    const size_t words = (size_t)numWordsPerPart;
+    int k = 0;
+    for (; k < numTreePartsFound; k++)
+        if (memcmp(treePartsFound + (size_t)k * words, bits, words * sizeof(int)) == 0)
+            break;
+
+    if (k < numTreePartsFound) {
+        numFoundOfThisPart[k]++;
+        if (runs > 1)
+            numFoundInRunOfPart[curSumtRun][k]++;
+        if (inComparetree == 1)
+            (curCompFile == 0 ? numFoundOfThisPart1 : numFoundOfThisPart2)[k]++;
+    } else {
+        if (numTreePartsFound + 1 > maxTreeParts) {
+            maxTreeParts += 500;
+            if (ReallocTreeParts())
+                return 1;
+        }
+        memcpy(treePartsFound + (size_t)k * words, bits, words * sizeof(int));
+        numFoundOfThisPart[k] = 1;
+        if (runs > 1) {
+            for (int r = 0; r < runs; r++)
+                numFoundInRunOfPart[r][k] = 0;
+            numFoundInRunOfPart[curSumtRun][k] = 1;
+        }
+        if (inComparetree == 1) {
+            numFoundOfThisPart1[k] = curCompFile == 0 ? 1 : 0;
+            numFoundOfThisPart2[k] = curCompFile == 1 ? 1 : 0;
+        }
+        numTreePartsFound++;
+    }
+    *partId = k;
+
+    // Only positive lengths enter the statistics, counted on their own, so
+    // that a zero length counts in the partition's count but moves neither
+    // its mean nor its variance, in whatever order the trees come.
+    if (length > 0.0 && aBrlens != nullptr) {
+        int c = ++numPosBrlens[k];
+        UpdateMean(&aBrlens[k], &sBrlens[k], c, length);
+        if (runs > 1 && aWithinBrlens != nullptr) {
+            if (posBrlensRun[k] != curSumtRun) {
+                posBrlensRun[k] = curSumtRun;
+                numPosBrlensInRun[k] = 0;
+            }
+            int cr = ++numPosBrlensInRun[k];
+            if (c == 1) {
+                aWithinBrlens[k] = length;
+                sWithinBrlens[k] = 0.0;
+                sumB[k] = length;
+                sumsqB[k] = length * length;
+            } else if (cr == 1) {
+                aWithinBrlens[k] = length;
+                sumB[k] += length;
+                sumsqB[k] += length * length;
+            } else {
+                double a = aWithinBrlens[k];
+                double mean = a + (length - a) / cr;
+                aWithinBrlens[k] = mean;
+                sWithinBrlens[k] += (length - mean) * (length - a);
+                sumB[k] += mean - a;
+                sumsqB[k] += mean * mean - a * a;
+            }
+        }
+    }
+    return 0;
+}
+
+int AddTreeToList()
+{
+    if (numTreeParts == 0) {
+        LogPrint("%s   Too few tree partitions\n", indent);
+        return 1;
+    }
+    const size_t slot = 2 * (size_t)numTaxa;
+    for (int t = 0; t < numFullTreesFound; t++) {
+        if (memcmp(fullTreePartIds + t * slot, treePartIds, (size_t)numTreeParts * sizeof(int)) == 0) {
+            numOfThisFullTree[t]++;
+            return 0;
+        }
+    }
+    if (numFullTreesFound + 1 > maxFullTrees) {
+        maxFullTrees += 500;
+        if (ReallocFullTrees())
+            return 1;
+    }
+    memcpy(fullTreePartIds + numFullTreesFound * slot, treePartIds, (size_t)numTreeParts * sizeof(int));
+    numOfThisFullTree[numFullTreesFound] = 1;
+    numFullTreesFound++;
+    return 0;
+}
+
+int SortPartsByFreq(int *counts, int n)
+{
+    SortTreeParts(counts, 0, n - 1);
+    if (n <= 0)
+        return 0;
+    int *copy = (int *)AllocZeroed((size_t)n * sizeof(int));
+    if (copy == nullptr) {
+        LogPrint("%s   Problem allocating tempVect (%d)\n", indent, (int)((size_t)n * sizeof(int)));
+        return 1;
+    }
+    memcpy(copy, partOrigOrder, (size_t)n * sizeof(int));
+    memset(partOrigOrder, 0, (size_t)n * sizeof(int));
+    for (int p = 0; p < n; p++)
+        partOrigOrder[copy[p]] = p;
+    free(copy);
+    return 0;
+}
+
+void SortTreeParts(int *a, int left, int right)
+{
+    while (left < right) {
+        int pivot = a[(left + right) / 2];
+        int i = left, j = right;
+        do {
+            while (pivot < a[i] && i < right)
+                i++;
+            while (a[j] < pivot && j > left)
+                j--;
+            if (i <= j) {
+                SwapParts(a, i, j);
+                i++;
+                j--;
+            }
+        } while (i <= j);
+        if (left < j)
+            SortTreeParts(a, left, j);
+        if (!(i < right))
+            break;
+        left = i;
+    }
+}
+
+void SortInts(int *item, int *assoc, int left, int right, int descending)
+{
+    while (left < right) {
+        int pivot = item[(left + right) / 2];
+        int i = left, j = right;
+        do {
+            if (descending == 1) {
+                while (pivot < item[i] && i < right)
+                    i++;
+                while (item[j] < pivot && j > left)
+                    j--;
+            } else {
+                while (item[i] < pivot && i < right)
+                    i++;
+                while (pivot < item[j] && j > left)
+                    j--;
+            }
+            if (i <= j) {
+                Swap(item, i, j);
+                if (assoc != nullptr)
+                    Swap(assoc, i, j);
+                i++;
+                j--;
+            }
+        } while (i <= j);
+        if (left < j)
+            SortInts(item, assoc, left, j, descending);
+        if (!(i < right))
+            break;
+        left = i;
+    }
+}
+
+void SortIntsWithDoubles(int *item, double *assoc, int left, int right, int descending)
+{
+    while (left < right) {
+        int pivot = item[(left + right) / 2];
+        int i = left, j = right;
+        do {
+            if (descending == 1) {
+                while (pivot < item[i] && i < right)
+                    i++;
+                while (item[j] < pivot && j > left)
+                    j--;
+            } else {
+                while (item[i] < pivot && i < right)
+                    i++;
+                while (pivot < item[j] && j > left)
+                    j--;
+            }
+            if (i <= j) {
+                Swap(item, i, j);
+                if (assoc != nullptr)
+                    Swap(assoc, i, j);
+                i++;
+                j--;
+            }
+        } while (i <= j);
+        if (left < j)
+            SortIntsWithDoubles(item, assoc, left, j, descending);
+        if (!(i < right))
+            break;
+        left = i;
+    }
+}
+
+void SortIntArray(int *item, int *assoc, int n, int descending)
+{
+    SortInts(item, assoc, 0, n - 1, descending);
+}
+
+void SortIntArrayWithDoubles(int *item, double *assoc, int n, int descending)
+{
+    SortIntsWithDoubles(item, assoc, 0, n - 1, descending);
+}
