@@ -1,6 +1,7 @@
 // The plot command: rough text plots of sampled parameters against the
 // generation, from one parameter sample file.
 #include <cstring>
+#include <string>
 
 #include "summary/summary.h"
 
@@ -22,6 +23,10 @@ int NeedMatrix()
     LogPrint("%s   A matrix must be specified before plot can be used\n", indent);
     return 1;
 }
+
+// A "-" before the number of Burnin: the tokenizer gives the sign as a
+// token of its own.
+int negativeNumber = 0;
 
 int LeavePlot(int failed)
 {
@@ -146,7 +151,8 @@ int DoPlotParm(const char *parmName, const char *tkn)
         } else if (isMatch) {
             expectedKinds = TokenBit(TK_NAME);
         } else {
-            expectedKinds = TokenBit(TK_NUMBER);
+            expectedKinds = TokenBit(TK_NUMBER) | TokenBit(TK_DASH);
+            negativeNumber = 0;
         }
         return 0;
     }
@@ -175,9 +181,16 @@ int DoPlotParm(const char *parmName, const char *tkn)
         LogPrint("%s   Setting plot matching to %s\n", indent, plotParams.match);
         return ValueDone();
     }
+    if (isBurnin && expectedKinds == TokenBit(TK_DASH)) {
+        negativeNumber = 1;
+        expectedKinds = TokenBit(TK_NUMBER);
+        return 0;
+    }
     if (isBurnin && expectedKinds == TokenBit(TK_NUMBER)) {
         int n;
-        if (ReadInt(tkn, &n))
+        std::string number = negativeNumber ? std::string("-") + tkn : std::string(tkn);
+        negativeNumber = 0;
+        if (ReadInt(number.c_str(), &n))
             return 1;
         plotParams.burnin = n;
         LogPrint("%s   Setting plot burnin to %d\n", indent, plotParams.burnin);

@@ -1,6 +1,7 @@
 // The sump command: its settings, the reading of every run's parameter file,
 // the marginal likelihoods, and the plots and tables over the runs.
 #include <cstring>
+#include <string>
 
 #include "mcmc/mcmc.h"
 #include "summary/summary.h"
@@ -121,7 +122,14 @@ FILE *sumpOutput = nullptr;
 int LeaveSump(int failed)
 {
     FreeSampleBuffers();
-    CloseFile(&sumpOutput);
+    if (sumpOutput != nullptr && ferror(sumpOutput)) {
+        LogPrint("%s   Could not write all output to file %s\n", indent, sumpParams.outputName);
+        failed = 1;
+    }
+    if (sumpOutput != nullptr && CloseFile(&sumpOutput) != 0 && !failed) {
+        LogPrint("%s   Could not write all output to file %s\n", indent, sumpParams.outputName);
+        failed = 1;
+    }
     if (failed)
         return FailSummaryCommand("Sump");
     return 0;
@@ -402,6 +410,10 @@ int PrintTables()
     return 0;
 }
 
+// A "-" before the number of Burnin or Nruns: the tokenizer gives the sign
+// as a token of its own.
+int negativeNumber = 0;
+
 } // namespace
 
 int DoSumpParm(const char *parmName, const char *tkn)
@@ -420,7 +432,8 @@ int DoSumpParm(const char *parmName, const char *tkn)
             expectedKinds = TokenBit(TK_NAME);
             fileNameMode = 1;
         } else if (isNumber) {
-            expectedKinds = TokenBit(TK_NUMBER);
+            expectedKinds = TokenBit(TK_NUMBER) | TokenBit(TK_DASH);
+            negativeNumber = 0;
         } else {
             expectedKinds = TokenBit(TK_NAME);
         }
@@ -431,9 +444,16 @@ int DoSumpParm(const char *parmName, const char *tkn)
         int result = !strcmp(parmName, "Filename") ? SetSumpFileName(tkn) : SetSumpOutputName(tkn);
         return result ? 1 : ValueDone();
     }
+    if (isNumber && expectedKinds == TokenBit(TK_DASH)) {
+        negativeNumber = 1;
+        expectedKinds = TokenBit(TK_NUMBER);
+        return 0;
+    }
     if (isNumber && expectedKinds == TokenBit(TK_NUMBER)) {
         int n;
-        if (ReadInt(tkn, &n))
+        std::string number = negativeNumber ? std::string("-") + tkn : std::string(tkn);
+        negativeNumber = 0;
+        if (ReadInt(number.c_str(), &n))
             return 1;
         if (!strcmp(parmName, "Burnin")) {
             sumpParams.burnin = n;
