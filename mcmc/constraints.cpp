@@ -184,6 +184,13 @@ int BuildConstraintTree(Tree *t, PolyTree *pt)
             t->constraints[k] = 0;
             continue;
         }
+        // The clade must lie within a: a set that reaches beyond it
+        // overlaps a constraint placed before.
+        if (a == nullptr || IsPartSubset(constraintSet, a->partition, numWords) == 0) {
+            free(constraintSet);
+            free(mask);
+            return 1;
+        }
 
         PolyNode *u = &pt->nodes[pt->nNodes];
         u->anc = a;
