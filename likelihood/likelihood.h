@@ -119,6 +119,16 @@ extern ModelInfo modelInfo[MAX_NUM_DIVS];
 // positive selection; cleared at program start.
 extern int anyStateOutput, anySiteRateOutput, anyPosSelOutput;
 
+// ---- Deriving the records from the settings ----
+// Resets all 150 records (eigen systems marked for rebuilding, parsimony
+// lengths 0, parameter pointers and function slots emptied, output requests
+// cleared), sets curState to 0 for every chain of the run, and derives the
+// model fields of every division of the current partition from its settings.
+// Reads what CompressData and SetUpStdTypes stored. Sets the three output
+// flags above when a division asks for that output; never clears them.
+// 0, or 1 after "Uncertain amino acid model".
+int SetModelInfo();
+
 // ---------------------------------------------------------------------------
 // The data of a run
 // ---------------------------------------------------------------------------

@@ -127,6 +127,87 @@ constexpr int OMEGA_10FFD = 107;
 constexpr int OMEGA_10FFF = 108;
 
 // ---------------------------------------------------------------------------
+// Chain parameters
+// ---------------------------------------------------------------------------
+// A run works on chain parameters, one per parameter number of the link
+// table (activeParams), built by SetChainParams from the settings of each
+// parameter's first division. Their numbers live in paramValues: for every
+// chain c and state copy s one row of paramValsRowSize doubles at row
+// 2c + s, the parameters one after the other in the order of params, each
+// with its values and then its sub-values. values and subValues point into
+// row 0; GetParamVals and GetParamSubVals give those of any chain and copy.
+struct Tree;
+
+struct Param {
+    int index;                 // position in params; the parameter number minus 1
+    int paramType;             // the kind: a row of the link table, P_TRATIO ... P_GROWTH
+    int paramSubtype;          // which parameter and prior it is (the codes above)
+    double *values;            // its values in row 0 of paramValues
+    double *subValues;         // its derived or auxiliary values, right after the values
+    int nValues;               // values per state copy
+    int nSubValues;            // sub-values per state copy
+    int *relParts;             // its divisions, 0-based, ascending (a slice of relevantParts)
+    int nRelParts;
+    Param **subParams;         // topology: the branch-length parameters sharing it
+    int nSubParams;
+    Tree *tree;                // its tree in chain 0, copy 0 (set with the chain trees)
+    int treeIndex;             // the index of its tree among the chain trees
+    double proposalWeight;     // multiplies the probability of every move on it
+    int *sympiIndex;           // standard frequencies: per multistate character, its set's start
+    int *sympinStates;         //   ... its number of states
+    int *sympiCType;           //   ... its type (0 unordered, 1 ordered)
+    int nSympi;                // multistate characters with their own frequency set
+    int printParam;            // 1 = it has columns in the parameter sample file
+    char *paramName;           // its column names, tab-separated; "" when it has none.
+                               // Owned with params; never nullptr after SetChainParams.
+};
+
+extern Param *params;                      // numParams records (allocFlags slot 31)
+extern int numParams;
+extern int *relevantParts;                 // the relParts of all parameters, in parameter order (slot 31)
+extern int adgammaInUse;                   // 1 = some parameter is an autocorrelated-gamma correlation
+
+// The longest division suffix: "{", 150 numbers of up to three digits with
+// their commas, "}". A suffix buffer holds this and the NUL.
+constexpr int MAX_SUFFIX_LENGTH = 1 + MAX_NUM_DIVS * 4;
+
+// Builds params, numParams and relevantParts from activeParams and the
+// settings, calls SetModelInfo and hangs every parameter on the ModelInfo of
+// its divisions; 0, or 1 after a message (what was built stays for
+// ReleaseRunMemory).
+int SetChainParams();
+// The division suffix of p's column names into suffix (MAX_SUFFIX_LENGTH + 1
+// chars): "" with one division (result 0); "{all}" when p covers every
+// division, else "{1,3}" (result 1). 1 with suffix "" after a message when
+// its scratch text cannot be had.
+int FillRelPartsString(const Param *p, char *suffix);
+// Frees params with their names and relevantParts (slot 31).
+void FreeChainParams();
+
+extern double *paramValues;                // 2 x numLocalChains rows (slot 46)
+extern int paramValsRowSize;
+extern int *sympiIndex;                    // the sympi slices of all parameters (slot 65)
+
+// Allocates paramValues and sympiIndex, points every parameter into them and
+// writes the start values of every chain into its current row, drawing from
+// seed (chains outer, parameters inner); 0, or 1 after a message.
+int FillNormalParams(int *seed);
+double *GetParamVals(const Param *p, int chain, int state);
+double *GetParamSubVals(const Param *p, int chain, int state);
+// The rate multiplier of a division in the current state of a chain; 0.0
+// when its rate-multiplier parameter does not list it.
+double GetRate(int division, int chain);
+void FreeParamValues();                    // slot 46
+void FreeSympiIndex();                     // slot 65
+
+// The log prior of the current state of a chain: the sum of the terms of
+// every parameter, some without their normalising constants. A clock-tree
+// prior that fails prints its message and adds nothing.
+double LogPrior(int chain);
+// ln 36 - 4 ln(1 + a + b + c).
+double LnFlatRatioDensity(double a, double b, double c);
+
+// ---------------------------------------------------------------------------
 // Proposal types
 // ---------------------------------------------------------------------------
 struct Param;
