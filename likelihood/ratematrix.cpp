@@ -124,6 +124,19 @@ void FillCovarion(double **q, int h, double **a, double m, double rateValue, dou
     }
 }
 
+// The frequencies of the h observed states of a covarion model, divided by
+// their sum: the frequency parameter of a covarion division may hold a slot
+// for every state of both classes, so that the first h need not sum to 1.
+const double *ObservedStateFreqs(const double *pi, int h, double *normalised)
+{
+    double sum = 0.0;
+    for (int i = 0; i < h; i++)
+        sum += pi[i];
+    for (int i = 0; i < h; i++)
+        normalised[i] = pi[i] / sum;
+    return normalised;
+}
+
 // The nucleotide rates a_ij = r_ij pi_j of the four observed states.
 void FillFourStateRates(double **a, const QMatrixValues &v)
 {
@@ -144,11 +157,14 @@ int NucleotideQMatrix(double **q, int n, const QMatrixValues &v, double rateValu
     }
 
     if (n == 8) {
+        double pi[4];
+        QMatrixValues on = v;
+        on.pi = ObservedStateFreqs(v.pi, 4, pi);
         double a[4][4];
         double *rows[4] = {a[0], a[1], a[2], a[3]};
-        FillFourStateRates(rows, v);
+        FillFourStateRates(rows, on);
         double p = v.sOn / (v.sOn + v.sOff);
-        double m = p * MeanRate(rows, 4, v.pi);
+        double m = p * MeanRate(rows, 4, on.pi);
         FillCovarion(q, 4, rows, m, rateValue, v.sOn, v.sOff);
         return 0;
     }
@@ -246,17 +262,19 @@ int AminoAcidQMatrix(double **q, int n, const QMatrixValues &v, double rateValue
                 a[i][j] = (i == j) ? 0.0 : aaModelTables[model].q[i][j];
         }
     } else {
+        double observed[20];
+        const double *pi = (n == 40) ? ObservedStateFreqs(v.pi, 20, observed) : v.pi;
         double *rows[20];
         for (int i = 0; i < 20; i++) {
             rows[i] = a[i];
-            f[i] = v.pi[i];
+            f[i] = pi[i];
             for (int j = 0; j < 20; j++) {
                 if (i == j)
                     a[i][j] = 0.0;
                 else if (model == 10)
-                    a[i][j] = v.pi[j];
+                    a[i][j] = pi[j];
                 else
-                    a[i][j] = v.exchangeabilities[AminoAcidPairIndex(i, j)] * v.pi[j];
+                    a[i][j] = v.exchangeabilities[AminoAcidPairIndex(i, j)] * pi[j];
             }
         }
         // Equalin and Gtr are scaled to mean rate 1 in the 20-state case;

@@ -15,6 +15,13 @@ int tiProbRowSize = 0;
 // ---------------------------------------------------------------------------
 // Matrices over an effective length
 // ---------------------------------------------------------------------------
+// Every entry is computed in double and stored as a float; rounding can make
+// a probability near 0 slightly negative, which is stored as 0.
+static inline float StoredProbability(double value)
+{
+    return value < 0.0 ? 0.0f : (float)value;
+}
+
 void TiProbsFromEigenSystem(int n, const double *system, double t, float *p)
 {
     const double *lambda = system;
@@ -28,7 +35,7 @@ void TiProbsFromEigenSystem(int n, const double *system, double t, float *p)
             const double *cij = c + (i * n + j) * n;
             for (int k = 0; k < n; k++)
                 sum += cij[k] * e[k];
-            p[i * n + j] = (sum < 0.0) ? 0.0f : (float)sum;
+            p[i * n + j] = StoredProbability(sum);
         }
     }
 }
@@ -39,7 +46,7 @@ void TiProbsF81Matrix(const double *pi, double t, float *p)
     double e = std::exp(-beta * t);
     for (int i = 0; i < 4; i++)
         for (int j = 0; j < 4; j++)
-            p[i * 4 + j] = (float)((i == j) ? pi[i] + (1.0 - pi[i]) * e : pi[j] * (1.0 - e));
+            p[i * 4 + j] = StoredProbability((i == j) ? pi[i] + (1.0 - pi[i]) * e : pi[j] * (1.0 - e));
 }
 
 void TiProbsHkyMatrix(const double *pi, double kappa, double t, float *p)
@@ -58,7 +65,7 @@ void TiProbsHkyMatrix(const double *pi, double kappa, double t, float *p)
                 value = pi[j] + pi[j] * (1.0 / bigPiJ - 1.0) * e1 - (pi[j] / bigPiJ) * e2;
             else
                 value = pi[j] * (1.0 - e1);
-            p[i * 4 + j] = (float)value;
+            p[i * 4 + j] = StoredProbability(value);
         }
     }
 }
@@ -66,10 +73,10 @@ void TiProbsHkyMatrix(const double *pi, double kappa, double t, float *p)
 void TiProbsTwoStateMatrix(double pi0, double pi1, double t, float *p)
 {
     double e = std::exp(-t / (2.0 * pi0 * pi1));
-    p[0] = (float)(pi0 + pi1 * e);
-    p[1] = (float)(pi1 * (1.0 - e));
-    p[2] = (float)(pi0 * (1.0 - e));
-    p[3] = (float)(pi1 + pi0 * e);
+    p[0] = StoredProbability(pi0 + pi1 * e);
+    p[1] = StoredProbability(pi1 * (1.0 - e));
+    p[2] = StoredProbability(pi0 * (1.0 - e));
+    p[3] = StoredProbability(pi1 + pi0 * e);
 }
 
 void TiProbsEqualUnorderedMatrix(int k, double t, float *p)
@@ -79,7 +86,7 @@ void TiProbsEqualUnorderedMatrix(int k, double t, float *p)
     double other = (1.0 / k) * (1.0 - e);
     for (int i = 0; i < k; i++)
         for (int j = 0; j < k; j++)
-            p[i * k + j] = (float)((i == j) ? same : other);
+            p[i * k + j] = StoredProbability((i == j) ? same : other);
 }
 
 // The chain on 0..k-1 whose neighbours exchange at rate k / (2 (k - 1)) is
@@ -105,7 +112,7 @@ void TiProbsEqualOrderedMatrix(int k, double t, float *p)
             double sum = 0.0;
             for (int m = 0; m < k; m++)
                 sum += v[m][i] * v[m][j] * e[m];
-            p[i * k + j] = (float)sum;
+            p[i * k + j] = StoredProbability(sum);
         }
     }
 }

@@ -17,6 +17,7 @@ struct DivisionSpec {
     int nst = 6;
     int numModelStates = 4;
     int aaModelId = -1;
+    double aaModelValue = -1.0;        // >= 0: the value of an estimated amino-acid model
     std::vector<double> pi;            // state frequencies (sub-values of the frequency parameter)
     int freqSubtype = PI_DIR;
     std::vector<double> exch;          // exchangeabilities
@@ -75,7 +76,7 @@ class DivisionFixture {
                 m->upDateCijk[c][st] = 1;
 
         // The parameters: values, then sub-values, in one row per state copy.
-        params.reserve(8);
+        params.reserve(9);
         if (!s.pi.empty())
             m->stateFreq = Add(PI_DIR, {}, s.pi, s.freqSubtype);
         if (!s.exch.empty())
@@ -90,6 +91,8 @@ class DivisionFixture {
             m->switchRates = Add(SWITCH_UNI, {s.sOn, s.sOff}, {});
         if (s.pinvar >= 0.0)
             m->pInvar = Add(PINVAR_UNI, {s.pinvar}, {});
+        if (s.aaModelValue >= 0.0)
+            m->aaModel = Add(AAMODEL_MIX, {s.aaModelValue}, std::vector<double>(10, 0.0));
         m->rateMult = Add(RATEMULT_FIX, {s.rateMult}, {});
         paramValsRowSize = (int)row.size();
         values.assign(2 * row.size(), 0.0);

@@ -336,6 +336,39 @@ TEST(RateMatrix, CovarionSwitchingEntriesAreNotScaled)
     }
 }
 
+// The frequency parameter of a covarion division may have a slot for each
+// of the states of both classes; only the observed states' frequencies,
+// relative to their sum, enter the matrix.
+TEST(RateMatrix, CovarionUsesTheFrequenciesOfTheObservedStates)
+{
+    const double quarter[4] = {0.25, 0.25, 0.25, 0.25};
+    const double eighth[8] = {0.125, 0.125, 0.125, 0.125, 0.125, 0.125, 0.125, 0.125};
+    Matrix expected(8), got(8);
+    double a, b;
+    NucleotideQMatrix(expected.q, 8, Values(6, quarter), 1.0, &a, &b);
+    NucleotideQMatrix(got.q, 8, Values(6, eighth), 1.0, &a, &b);
+    for (int i = 0; i < 8; i++)
+        for (int j = 0; j < 8; j++)
+            EXPECT_NEAR(got.q[i][j], expected.q[i][j], 1e-14) << i << " " << j;
+
+    std::vector<double> halfUser(40, 0.0), user(piUser, piUser + 20);
+    for (int i = 0; i < 20; i++)
+        halfUser[i] = piUser[i] / 2.0;
+    for (int model : {10, 11}) {
+        std::vector<double> r = GtrExchangeabilities();
+        QMatrixValues v = Values(6, user.data());
+        v.aaModelId = model;
+        v.exchangeabilities = r.data();
+        Matrix want(40), have(40);
+        AminoAcidQMatrix(want.q, 40, v, 1.0);
+        v.pi = halfUser.data();
+        AminoAcidQMatrix(have.q, 40, v, 1.0);
+        for (int i = 0; i < 40; i++)
+            for (int j = 0; j < 40; j++)
+                EXPECT_NEAR(have.q[i][j], want.q[i][j], 1e-13) << model << ": " << i << " " << j;
+    }
+}
+
 TEST(RateMatrix, CodonsThatDifferAtTwoPositionsNeverChange)
 {
     std::vector<double> pi = CodonFreqs();

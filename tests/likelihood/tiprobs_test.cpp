@@ -171,6 +171,20 @@ TEST(TiProbs, EffectiveLengthsOfTheEigenSystemModels)
     ExpectNearReference(RunSpec(protein, TiProbs_Generic, 0.25), "wag20 P", 0, "protein, pinvar 0.5");
 }
 
+// An estimated amino-acid model: the model whose number is the truncated
+// current value of the model parameter.
+TEST(TiProbs, EstimatedAminoAcidModelIsTheTruncatedValue)
+{
+    ASSERT_EQ(InitAminoAcidModels(), 0);
+    DivisionSpec protein;
+    protein.dataType = PROTEIN;
+    protein.numModelStates = 20;
+    protein.aaModelId = -1;
+    protein.aaModelValue = 5.7;
+    protein.pi = std::vector<double>(aaModelTables[5].pi, aaModelTables[5].pi + 20);
+    ExpectNearReference(RunSpec(protein, TiProbs_Generic, 0.5), "wag20 P", 0, "model 5.7");
+}
+
 // A 4-category gamma model writes four matrices, category by category.
 TEST(TiProbs, GammaCategoriesFollowEachOther)
 {
