@@ -321,8 +321,11 @@ int CalcEigenSystem(int n, double **q, double *system);
 int UpdateEigenSystem(int division, int chain);
 
 // Transition matrices (n x n floats, row by row) over an effective branch
-// length t, computed in double and stored as float.
-// From one eigen system; a negative sum is stored as 0.
+// length t, every entry computed in double and stored as a float, a
+// negative one (rounding) as 0.
+// From one eigen system (at most MAX_EIGEN_STATES states: codons, 40
+// covarion amino acids).
+constexpr int MAX_EIGEN_STATES = 64;
 void TiProbsFromEigenSystem(int n, const double *system, double t, float *p);
 // F81 and HKY85 closed forms over A C G T.
 void TiProbsF81Matrix(const double *pi, double t, float *p);

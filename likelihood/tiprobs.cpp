@@ -7,7 +7,6 @@
 #include "model/model.h"
 
 #include <cmath>
-#include <vector>
 
 float **tiProbs = nullptr;
 int tiProbRowSize = 0;
@@ -26,7 +25,7 @@ void TiProbsFromEigenSystem(int n, const double *system, double t, float *p)
 {
     const double *lambda = system;
     const double *c = system + 2 * n;
-    std::vector<double> e(n);
+    double e[MAX_EIGEN_STATES];
     for (int k = 0; k < n; k++)
         e[k] = std::exp(lambda[k] * t);
     for (int i = 0; i < n; i++) {
@@ -130,13 +129,18 @@ float *OutputPart(TreeNode *p, int division, int chain)
 }
 
 // The rate of each gamma category (one category of rate 1 without a shape).
-std::vector<double> CategoryRates(int division, int chain)
+struct CategoryRates {
+    const double *rate;
+    int count;
+};
+
+CategoryRates RatesOf(int division, int chain)
 {
+    static const double one = 1.0;
     const ModelInfo *m = &modelInfo[division];
     if (m->shape == nullptr)
-        return std::vector<double>(1, 1.0);
-    const double *rates = GetParamSubVals(m->shape, chain, curState[chain]);
-    return std::vector<double>(rates, rates + m->numGammaCats);
+        return {&one, 1};
+    return {GetParamSubVals(m->shape, chain, curState[chain]), m->numGammaCats};
 }
 
 // m: the division's rate multiplier, divided by 1 - pinvar when it has a
@@ -194,10 +198,10 @@ int TiProbs_Generic(TreeNode *p, int division, int chain)
 
     int n = m->numModelStates;
     double f = LengthFactor(division);
-    std::vector<double> rates = CategoryRates(division, chain);
+    CategoryRates rates = RatesOf(division, chain);
     float *out = OutputPart(p, division, chain);
-    for (size_t c = 0; c < rates.size(); c++) {
-        double t = p->length * rates[c] * factor * f;
+    for (int c = 0; c < rates.count; c++) {
+        double t = p->length * rates.rate[c] * factor * f;
         TiProbsFromEigenSystem(n, system, t, out + c * n * n);
     }
     return 0;
@@ -229,10 +233,10 @@ int TiProbs_F81(TreeNode *p, int division, int chain)
     if (RateFactor(division, chain, &factor))
         return 1;
     const double *pi = GetParamSubVals(m->stateFreq, chain, curState[chain]);
-    std::vector<double> rates = CategoryRates(division, chain);
+    CategoryRates rates = RatesOf(division, chain);
     float *out = OutputPart(p, division, chain);
-    for (size_t c = 0; c < rates.size(); c++)
-        TiProbsF81Matrix(pi, p->length * rates[c] * factor, out + c * 16);
+    for (int c = 0; c < rates.count; c++)
+        TiProbsF81Matrix(pi, p->length * rates.rate[c] * factor, out + c * 16);
     return 0;
 }
 
@@ -245,10 +249,10 @@ int TiProbs_HKY(TreeNode *p, int division, int chain)
     int state = curState[chain];
     const double *pi = GetParamSubVals(m->stateFreq, chain, state);
     double kappa = GetParamVals(m->tRatio, chain, state)[0];
-    std::vector<double> rates = CategoryRates(division, chain);
+    CategoryRates rates = RatesOf(division, chain);
     float *out = OutputPart(p, division, chain);
-    for (size_t c = 0; c < rates.size(); c++)
-        TiProbsHkyMatrix(pi, kappa, p->length * rates[c] * factor, out + c * 16);
+    for (int c = 0; c < rates.count; c++)
+        TiProbsHkyMatrix(pi, kappa, p->length * rates.rate[c] * factor, out + c * 16);
     return 0;
 }
 
@@ -257,10 +261,10 @@ int TiProbs_Restriction(TreeNode *p, int division, int chain)
     const ModelInfo *m = &modelInfo[division];
     const double *pi = GetParamSubVals(m->stateFreq, chain, curState[chain]);
     double rate = GetRate(division, chain);
-    std::vector<double> rates = CategoryRates(division, chain);
+    CategoryRates rates = RatesOf(division, chain);
     float *out = OutputPart(p, division, chain);
-    for (size_t c = 0; c < rates.size(); c++)
-        TiProbsTwoStateMatrix(pi[0], pi[1], p->length * rates[c] * rate, out + c * 4);
+    for (int c = 0; c < rates.count; c++)
+        TiProbsTwoStateMatrix(pi[0], pi[1], p->length * rates.rate[c] * rate, out + c * 4);
     return 0;
 }
 
@@ -269,8 +273,8 @@ int TiProbs_Standard(TreeNode *p, int division, int chain)
     const ModelInfo *m = &modelInfo[division];
     int state = curState[chain];
     double rate = GetRate(division, chain);
-    std::vector<double> rates = CategoryRates(division, chain);
-    int nCats = (int)rates.size();
+    CategoryRates rates = RatesOf(division, chain);
+    int nCats = rates.count;
     float *out = OutputPart(p, division, chain);
 
     if (m->stateFreq == nullptr || m->stateFreq->paramSubtype == SYMPI_EQUAL) {
@@ -281,13 +285,13 @@ int TiProbs_Standard(TreeNode *p, int division, int chain)
             if (!m->isTiNeeded[k - 2])
                 continue;
             for (int c = 0; c < nCats; c++, next += k * k)
-                TiProbsEqualUnorderedMatrix(k, p->length * rates[c] * rate, next);
+                TiProbsEqualUnorderedMatrix(k, p->length * rates.rate[c] * rate, next);
         }
         for (int k = 3; k <= 6; k++) {
             if (!m->isTiNeeded[k + 6])
                 continue;
             for (int c = 0; c < nCats; c++, next += k * k)
-                TiProbsEqualOrderedMatrix(k, p->length * rates[c] * rate, next);
+                TiProbsEqualOrderedMatrix(k, p->length * rates.rate[c] * rate, next);
         }
         return 0;
     }
@@ -315,7 +319,7 @@ int TiProbs_Standard(TreeNode *p, int division, int chain)
         float *next = out + start;
         for (int b = 0; b < m->numBetaCats; b++)
             for (int c = 0; c < nCats; c++, next += 4)
-                TiProbsTwoStateMatrix(freqs[2 * b], freqs[2 * b + 1], p->length * rates[c] * rate, next);
+                TiProbsTwoStateMatrix(freqs[2 * b], freqs[2 * b + 1], p->length * rates.rate[c] * rate, next);
     }
 
     // Every character with its own eigen system has its own block at its
@@ -328,7 +332,7 @@ int TiProbs_Standard(TreeNode *p, int division, int chain)
                 continue;
             float *block = out + m->tiIndex[i];
             for (int c = 0; c < nCats; c++)
-                TiProbsFromEigenSystem(k, system, p->length * rates[c] * rate, block + c * k * k);
+                TiProbsFromEigenSystem(k, system, p->length * rates.rate[c] * rate, block + c * k * k);
             system += k * k * k + 2 * k;
         }
     }
