@@ -111,6 +111,23 @@ TEST(EigenSystem, FailedRebuildKeepsTheCurrentSystems)
         ASSERT_EQ(f.cijkBlock[i], good[i]);
 }
 
+TEST(EigenSystem, ComplexEigenvaluesAreRefused)
+{
+    echoToScreen = 1;
+    logToFile = 0;
+    indent[0] = '\0';
+    double **q = AllocateSquareDoubleMatrix(2);
+    q[0][1] = -1.0;                    // a rotation: eigenvalues i and -i
+    q[1][0] = 1.0;
+    std::vector<double> system(2 * 2 * 2 + 4, -7.0);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(CalcEigenSystem(2, q, system.data()), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "   ERROR: Complex eigenvalues found!\n");
+    for (double x : system)
+        EXPECT_EQ(x, -7.0);
+    FreeSquareDoubleMatrix(q);
+}
+
 TEST(EigenSystem, OnlyModelsWithEigenSystemsAreUpdated)
 {
     DivisionSpec s;
