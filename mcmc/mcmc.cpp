@@ -261,7 +261,7 @@ int DoMcmc()
         return AbandonRun();
     if (StepNotAvailable("SetLikeFunctions"))           // SetLikeFunctions()
         return AbandonRun();
-    if (StepNotAvailable("ReweightCharacters"))         // ReweightCharacters()
+    if (ReweightCharacters() == 1)
         return AbandonRun();
     if (CreateParsMatrix() == 1)
         return AbandonRun();

@@ -2,8 +2,12 @@
 // file, the set-up steps called one by one, and the arrays they leave.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -614,6 +618,155 @@ TEST_F(TipData, ContinuousValuesGiveTwoThresholdWords)
     EXPECT_EQ(Words(0, 0, 0), (std::vector<unsigned>{1, 2}));
     EXPECT_EQ(Words(0, 0, 1), (std::vector<unsigned>{1, 1}));
     EXPECT_EQ(Words(1, 0, 0), (std::vector<unsigned>{2, 2}));
+}
+
+// ---------------------------------------------------------------------------
+// Reweighting, against tests/likelihood/reweight.py
+// ---------------------------------------------------------------------------
+struct ReweightCase {
+    const char *name;        // the case of reweight.py, with its settings
+    std::vector<float> w0;
+    int chains;
+    double decrease, increase, increment;
+    int swapSeed;
+};
+
+struct ReweightResult {
+    int seedAfter = 0;
+    std::vector<std::vector<float>> rows;
+};
+
+std::map<std::string, ReweightResult> ReweightExpected()
+{
+    std::map<std::string, ReweightResult> expected;
+    std::ifstream in(std::string(CLD_TEST_DATA) + "/likelihood/reweight_expected.txt");
+    std::string line, current;
+    while (std::getline(in, line)) {
+        char name[100];
+        int seed;
+        if (sscanf(line.c_str(), "case %99s seed=%d", name, &seed) == 2) {
+            current = name;
+            expected[current].seedAfter = seed;
+            continue;
+        }
+        std::istringstream values(line);
+        std::vector<float> row;
+        double v;
+        while (values >> v)
+            row.push_back((float)v);
+        expected[current].rows.push_back(row);
+    }
+    return expected;
+}
+
+class Reweight : public DataPrep {
+protected:
+    void TearDown() override
+    {
+        adgammaInUse = 0;
+        chainParams.numChains = 4;
+        chainParams.weightDecrease = chainParams.weightIncrease = 0.0;
+        chainParams.weightIncrement = 1.0;
+        DataPrep::TearDown();
+    }
+    // Row-0 weights as the compression leaves them, then the reweighting.
+    int Run(const ReweightCase &c)
+    {
+        numCompressedChars = (int)c.w0.size();
+        numSitesOfPat = (float *)AllocZeroed(c.w0.size() * sizeof(float));
+        std::copy(c.w0.begin(), c.w0.end(), numSitesOfPat);
+        allocFlags[40] = 1;
+        chainParams.numChains = c.chains;
+        chainParams.weightDecrease = c.decrease;
+        chainParams.weightIncrease = c.increase;
+        chainParams.weightIncrement = c.increment;
+        swapSeed = c.swapSeed;
+        testing::internal::CaptureStdout();
+        int result = ReweightCharacters();
+        output = testing::internal::GetCapturedStdout();
+        return result;
+    }
+};
+
+const std::vector<float> HUNDRED_ONES(100, 1.0f);
+const ReweightCase HUNDRED_SITES = {"hundred_sites", HUNDRED_ONES, 3, 10.0, 10.0, 1.0, 12345};
+const ReweightCase MIXED_WEIGHTS = {
+    "mixed_weights", {3, 1, 0, 5, 2, 1, 4, 1, 1, 2, 6, 1, 3, 1, 2, 8, 1, 1, 4, 3}, 2, 20.0, 30.0, 0.5, 7};
+const ReweightCase NO_CHANGE = {"no_change", {2, 1, 3, 1}, 4, 0.0, 0.0, 1.0, 99};
+
+class ReweightRows : public Reweight, public ::testing::WithParamInterface<ReweightCase> {};
+
+TEST_P(ReweightRows, MatchTheIndependentDraws)
+{
+    const ReweightCase &c = GetParam();
+    std::map<std::string, ReweightResult> expected = ReweightExpected();
+    ASSERT_EQ(expected.count(c.name), 1u);
+    ASSERT_EQ(Run(c), 0) << output;
+    const ReweightResult &e = expected[c.name];
+    ASSERT_EQ((int)e.rows.size(), c.chains);
+    for (int r = 0; r < c.chains; r++)
+        EXPECT_EQ(Weights(r), e.rows[r]) << "row " << r;
+    EXPECT_EQ(swapSeed, e.seedAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReweightRows, ::testing::Values(HUNDRED_SITES, MIXED_WEIGHTS, NO_CHANGE),
+                         [](const ::testing::TestParamInfo<ReweightCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+// Reweight (10, 10) on 100 sites of weight 1: in every heated row ten sites
+// lowered to 0 and ten other sites raised to 2; the cold row unchanged.
+TEST_F(Reweight, TenPercentDownAndUpOnAHundredSites)
+{
+    ASSERT_EQ(Run(HUNDRED_SITES), 0) << output;
+    EXPECT_EQ(output, "   Reweighting of characters characters for chains 1 to 3\n"
+                      "      Decreasing weight of 10 characters\n"
+                      "      Increasing weight of 10 characters\n");
+    EXPECT_EQ(Weights(0), HUNDRED_ONES);
+    for (int r = 1; r < 3; r++) {
+        std::vector<float> w = Weights(r);
+        EXPECT_EQ(std::count(w.begin(), w.end(), 0.0f), 10) << r;
+        EXPECT_EQ(std::count(w.begin(), w.end(), 2.0f), 10) << r;
+        EXPECT_EQ(std::count(w.begin(), w.end(), 1.0f), 80) << r;
+    }
+}
+
+TEST_F(Reweight, NoPercentagesCopyRowZeroSilently)
+{
+    ASSERT_EQ(Run(NO_CHANGE), 0) << output;
+    EXPECT_EQ(output, "");
+    for (int r = 0; r < 4; r++)
+        EXPECT_EQ(Weights(r), NO_CHANGE.w0) << r;
+    EXPECT_EQ(swapSeed, 99);
+}
+
+TEST_F(Reweight, OneChainKeepsOneRowAndPrintsNothing)
+{
+    ReweightCase one = HUNDRED_SITES;
+    one.chains = 1;
+    ASSERT_EQ(Run(one), 0) << output;
+    EXPECT_EQ(output, "");
+    EXPECT_EQ(Weights(0), HUNDRED_ONES);
+    EXPECT_EQ(swapSeed, 12345);
+}
+
+TEST_F(Reweight, AutocorrelatedGammaIsRefusedBeforeAnyDraw)
+{
+    adgammaInUse = 1;
+    EXPECT_EQ(Run(HUNDRED_SITES), 1);
+    EXPECT_EQ(output, "   Reweighting of characters characters for chains 1 to 3\n"
+                      "   Reweighting of characters is not allowed with an autocorrelated gamma model\n");
+    EXPECT_EQ(swapSeed, 12345);
+    EXPECT_EQ(Weights(1), HUNDRED_ONES);
+    ReleaseRunMemory();
+    EXPECT_EQ(Run(NO_CHANGE), 0) << output;
+}
+
+TEST_F(Reweight, NeedsTheWeightsOfTheCompression)
+{
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(ReweightCharacters(), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "   numSitesOfPat is not allocated\n");
 }
 
 } // namespace
