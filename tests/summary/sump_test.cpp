@@ -6,11 +6,14 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "common/cldrun.h"
+#include "mcmc/mcmc.h"
 #include "summary/samplefiles.h"
+#include "summary/summary.h"
 
 namespace {
 
@@ -342,6 +345,47 @@ TEST(Sump, RefusedNrunsKeepsTheOldValue)
     std::string dir = TwoRunDir();
     std::string out = Typed(dir, "sump nruns=0;\nsump filename=s burnin=1 plot=no table=no;");
     EXPECT_TRUE(HasLines(out, "   Summarizing parameters in files s.run1.p and s.run2.p\n")) << out;
+}
+
+} // namespace
+
+namespace {
+
+TEST(SumpInProcess, TheOutputFileStartsWithTheLastRunsIdentifier)
+{
+    std::string dir = TwoRunDir();
+    echoToScreen = 1;
+    logToFile = 0;
+    indent[0] = '\0';
+    snprintf(sumpParams.fileName, sizeof(sumpParams.fileName), "%s/s", dir.c_str());
+    snprintf(sumpParams.outputName, sizeof(sumpParams.outputName), "%s/s.stat", dir.c_str());
+    sumpParams.numRuns = 2;
+    sumpParams.burnin = 1;
+    sumpParams.plot = 0;
+    sumpParams.table = 1;
+    sumpParams.margLike = 0;
+    sumpParams.printToFile = 1;
+    sumpParams.allRuns = 0;
+    strcpy(stamp, "1234567890");
+    testing::internal::CaptureStdout();
+    int result = DoSump();
+    std::string out = testing::internal::GetCapturedStdout();
+    stamp[0] = '\0';
+    EXPECT_EQ(result, 0) << out;
+    std::string stat = ReadFileText(dir + "/s.stat");
+    EXPECT_EQ(stat.rfind("[ID: 1234567890]\n", 0), 0u) << stat;
+    for (int slot : {ALLOC_SUMP_STRINGS, ALLOC_PARAMETER_VALUES})
+        EXPECT_EQ(allocFlags[slot], 0);
+}
+
+TEST(Sump, ModelNumbersOutsideTheTenModelsAreNotCounted)
+{
+    std::string dir = MakeTempDir();
+    WriteFile(dir, "aa.p", SampleFileText({"Gen", "LnL", "Aamodel"}, {{1, -5, 5}, {2, -6, 12}, {3, -7, 5}, {4, -8, 10}}));
+    std::string out = Typed(dir, "sump filename=aa nruns=1 plot=no marglike=no;");
+    EXPECT_TRUE(HasLines(out, "   Poisson      0.000\n   Jones        0.000\n")) << out;
+    EXPECT_TRUE(HasLines(out, "   Wag          0.500\n")) << out;
+    EXPECT_TRUE(HasLines(out, "   Blosum       0.000\n   -------------------\n")) << out;
 }
 
 } // namespace
