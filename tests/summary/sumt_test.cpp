@@ -424,3 +424,121 @@ TEST(SumtReader, ATreeLineOfTwelveHundredTaxaIsReadWhole)
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// Settings, the statements outside a trees block, and the table's limits
+// ---------------------------------------------------------------------------
+namespace {
+
+TEST(SumtSettings, EveryParameterConfirmsItsValue)
+{
+    std::string dir = TreeDir({});
+    std::string out = Session(dir, "sumt filename=nothere burnin=5 contype=allcompat calctrprobs=no showtreeprobs=yes "
+                                   "displaygeq=0.1 printbrlens=yes brlensgeq=0.3 nruns=3 ntrees=2 ordertaxa=no");
+    EXPECT_TRUE(HasLines(out, "   Setting sumt filename to nothere\n"
+                              "   Setting sumt burnin to 5\n"
+                              "   Setting sumt contype to Allcompat\n"
+                              "   Setting calctrprobs to no\n"
+                              "   Setting showtreeprobs to yes\n"
+                              "   Showing partitions with probability greater than or equal to 0.100000\n"
+                              "   Setting printbrlens to yes\n"
+                              "   Printing branch lengths to file for partitions with probability >= 0.300000\n"
+                              "   Setting sumt nruns to 3\n"
+                              "   Setting sumt ntrees to 2\n"
+                              "   Setting ordertaxa to no\n"))
+        << out;
+}
+
+struct BadSetting {
+    const char *name;
+    const char *setting;
+    const char *expected;
+    bool fails;
+};
+
+class SumtSettingRefused : public ::testing::TestWithParam<BadSetting> {};
+
+TEST_P(SumtSettingRefused, WithItsMessage)
+{
+    std::string dir = TreeDir({{"x.t", WithTrees(kGoodTree)}});
+    std::string out = Session(dir, std::string("sumt filename=x nruns=1 ") + GetParam().setting);
+    EXPECT_TRUE(HasLines(out, GetParam().expected)) << out;
+    // A refused setting stops the command before anything is read; an
+    // unknown consensus type does not.
+    EXPECT_EQ(CountOf(out, "Summarizing trees in file"), GetParam().fails ? 0 : 1) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, SumtSettingRefused,
+    ::testing::Values(BadSetting{"NrunsZero", "nruns=0", "   Nruns must be at least 1\n", true},
+                      BadSetting{"NtreesZero", "ntrees=0", "   Ntrees must be at least 1\n", true},
+                      BadSetting{"YesNoMismatch", "calctrprobs=maybe",
+                                 "   No valid match for argument \"maybe\"\n   Invalid argument for calctrprobs\n", true},
+                      BadSetting{"BurninBeyondAnInt", "burnin=99999999999",
+                                 "   The number 99999999999 is too large to be held as an integer\n", true},
+                      BadSetting{"UnknownContype", "contype=strict", "   No valid match for argument \"strict\"\n",
+                                 false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(SumtSettings, SumtAndTreeNeedAMatrix)
+{
+    CldResult r = RunCld({}, "sumt nruns=1\nsumt\ntree a = (1,2,3);\nquit\n", MakeTempDir());
+    EXPECT_EQ(CountOf(r.out, "   A matrix must be specified before sumt can be used\n"), 2) << r.out;
+    EXPECT_TRUE(HasLines(r.out, "   A matrix must be specified before a tree can be read in\n")) << r.out;
+}
+
+TEST(SumtStatements, TreeAndTranslateAreRefusedOutsideATreesBlock)
+{
+    std::string dir = TreeDir({});
+    std::string out = Session(dir, "tree a = (1,2,3);\ntranslate 1 Alpha;");
+    EXPECT_TRUE(HasLines(out, "   You must be in a trees block to read a tree\n")) << out;
+    EXPECT_TRUE(HasLines(out, "   You must be in a trees block to read a translate command\n")) << out;
+}
+
+TEST(Sumt, DisplaygeqAboveOneShowsNoRow)
+{
+    std::string dir = TreeDir({{"x.t", WithTrees(kGoodTree)}});
+    std::string out = Session(dir, "sumt filename=x nruns=1 displaygeq=2");
+    EXPECT_TRUE(HasLines(out, "   ID -- Partition  #obs   Probab.\n"
+                              "   -------------------------------\n"
+                              "   -------------------------------\n"))
+        << out;
+    PartsFile parts = ReadParts(dir + "/x.parts");
+    EXPECT_TRUE(parts.rows.empty());
+    EXPECT_EQ(parts.lines.back(), "ID\tPART\tNUM\tPROB");
+}
+
+TEST(Sumt, BranchLengthFileIsNotAvailableYetAfterThePartitionFile)
+{
+    std::string dir = TreeDir({{"x.t", UnrootedFile(false)}});
+    std::string out = Session(dir, "sumt filename=x nruns=1 printbrlens=yes");
+    EXPECT_TRUE(HasLines(out, "   PrintBrlensToFile is not available yet\n   Error in command \"Sumt\"\n")) << out;
+    ExpectRowsEqual(OracleRows("mixed"), ReadParts(dir + "/x.parts"), true);
+}
+
+struct LineEnding {
+    const char *name;
+    const char *end;
+    const char *message;
+};
+
+class SumtLineEndings : public ::testing::TestWithParam<LineEnding> {};
+
+TEST_P(SumtLineEndings, GiveTheSameRows)
+{
+    std::string text = UnrootedFile(false), converted;
+    for (char c : text)
+        converted += c == '\n' ? std::string(GetParam().end) : std::string(1, c);
+    std::string dir = TreeDir({{"x.t", converted}});
+    std::string out = Session(dir, "sumt filename=x nruns=1");
+    EXPECT_TRUE(HasLines(out, std::string(GetParam().message) + "   Examining file ...\n")) << out;
+    ExpectRowsEqual(OracleRows("mixed"), ReadParts(dir + "/x.parts"), true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SumtLineEndings,
+                         ::testing::Values(LineEnding{"Unix", "\n", "   UNIX line termination\n"},
+                                           LineEnding{"Dos", "\r\n", "   DOS line termination\n"},
+                                           LineEnding{"Macintosh", "\r", "   Macintosh line termination\n"}),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+}  // namespace
