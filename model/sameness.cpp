@@ -154,17 +154,21 @@ bool KindApplies(int kind, int part, bool withItself)
     }
 }
 
+static_assert(sizeof(ModelParams::topologyConstraints) ==
+                  MAX_NUM_CONSTRAINTS * sizeof(ModelParams::topologyConstraints[0]),
+              "one entry of topologyConstraints per constraint");
+
 bool SameTopology(const ModelParams *m1, const ModelParams *m2)
 {
     if (!SameWord(m1->topologypr, m2->topologypr))
         return false;
     if (!strcmp(m1->topologypr, "Constraints") && !strcmp(m2->topologypr, "Constraints")) {
+        // numTopologyConstraints counts the marks, not the highest constraint
+        // marked, so every one of the 30 entries is compared: lists (2) and
+        // (3) have equal counts and must still give two topologies.
         if (m1->numTopologyConstraints != m2->numTopologyConstraints)
             return false;
-        int n = m1->numTopologyConstraints;
-        if (n > MAX_NUM_CONSTRAINTS)
-            n = MAX_NUM_CONSTRAINTS;
-        for (int i = 0; i < n; i++)
+        for (int i = 0; i < MAX_NUM_CONSTRAINTS; i++)
             if (m1->topologyConstraints[i] != m2->topologyConstraints[i])
                 return false;
     }

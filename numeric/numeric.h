@@ -44,8 +44,10 @@ double RandomNumber(int *seed);
 // A gamma variate with the given shape and scale 1 (mean = shape). Shapes
 // below 1 and above 1 use two rejection samplers with process-wide shape
 // caches (not reentrant); shape 1 is -ln of one draw. A shape of 0 or below
-// (or not a number) writes "Gamma parameter less than zero\n" and an empty
-// line to standard output and returns 0.0 without drawing.
+// (or one at which 3 shape overflows, or not a number) writes "Gamma parameter
+// less than zero\n" and an empty line to standard output and returns 0.0
+// without drawing. A shape below 1 returns exactly 0.0, after one draw, for a
+// variate below 1e-37.
 double RndGamma(double shape, int *seed);
 
 // RndGamma(shape, seed) / rate: a gamma variate with the given rate.
@@ -53,9 +55,14 @@ double RndGammaScaled(double shape, double rate, int *seed);
 
 // A Dirichlet vector: z[i] = RndGamma(alpha[i]) drawn in index order, then
 // divided by their sum. z is provided by the caller and may not overlap alpha.
-// When every component draws 0.0 (all parameters at or below 0, or every
-// small-shape draw underflowing), z holds the centre of the simplex, 1 / n in
-// every component, instead of 0 / 0.
+// When a gamma draw underflows (a shape below about 0.25 can), the variate is
+// redrawn below 1e-37 from one further uniform, and the vector is held as logs
+// from there on and normalised with the largest log subtracted first; vectors
+// without an underflow keep the plain stream and values. With n > 1, a
+// component of a valid parameter is never exactly 0 or 1: below the smallest
+// normal double it is raised to it, and a 1 becomes the largest double below 1.
+// A component of an invalid parameter is 0.0 (after RndGamma's message); when
+// every parameter is invalid, z holds the centre of the simplex, 1 / n.
 void DirichletRandomVariable(const double *alpha, double *z, int n, int *seed);
 
 // ---------------------------------------------------------------------------
@@ -70,8 +77,9 @@ double LnGamma(double x);
 
 // The regularised lower incomplete gamma ratio P(alpha, x) (AS 32);
 // lnGammaAlpha is LnGamma(alpha), computed once by the caller. 0 for |x| below
-// 1e-30; -1.0 for x < 0, alpha <= 0, arguments that are not numbers, or a
-// series or continued fraction that does not converge.
+// 1e-30; otherwise -1.0 for x < 0, alpha <= 0, an argument that is not a number
+// (lnGammaAlpha included), or a series or continued fraction that does not
+// converge.
 double IncompleteGamma(double x, double alpha, double lnGammaAlpha);
 
 // The p-quantile of the chi-square distribution with v degrees of freedom
@@ -100,7 +108,9 @@ double CdfBivariateNormal(double h, double k, double r);
 // Owen's T function T(hNum / hDen, aNum / aDen) by the five-pair Gauss-Legendre
 // quadrature of AS 76 (for |a| > 1 through the identity that relates T(h, a)
 // to T(a h, 1 / a)). A denominator of h within 1e-35 of 0 gives 0; a
-// denominator of a within 1e-35 of 0 gives the limit for an infinite a.
+// denominator of a within 1e-35 of 0 gives the limit for an infinite a, whose
+// sign is the sign of aNum / aDen, or of aNum alone when aDen is 0 or -0 (and 0
+// when aNum is 0).
 double OwenTFunction(double hNum, double hDen, double aNum, double aDen);
 
 // The regularised incomplete beta ratio I_x(alpha, beta). x outside [0, 1] is
@@ -124,13 +134,16 @@ void DiscreteBeta(double alpha, double beta, double *values, int K);
 // and rate beta: with median != 0 the category medians, rescaled so that the
 // rates average alpha / beta; with median = 0 the category means. Returns 0,
 // or 1 when a quantile or an incomplete gamma ratio failed (the rates are then
-// not usable).
+// not usable). K below 1 returns 1 after "%s   Error: Too few categories in
+// DiscreteGamma\n" and writes nothing.
 int DiscreteGamma(double *rates, double alpha, double beta, int K, int median);
 
 // The K x K joint probabilities (flat row-major, M[i * K + j]) of the gamma
 // categories of two neighbouring sites whose category-generating normal
 // variables have correlation rho, each row scaled to sum to 1. K is 1 to 21;
 // another K returns 1 after "%s   Error: Too many categories in
+// AdgammaCategoryMatrix\n" and leaves M untouched. A rho outside [-1, 1] (or
+// not a number) returns 1 after "%s   Error: Correlation outside [-1, 1] in
 // AdgammaCategoryMatrix\n" and leaves M untouched. Otherwise 0.
 int AdgammaCategoryMatrix(double *M, double rho, int K);
 

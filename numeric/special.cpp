@@ -53,7 +53,7 @@ double IncompleteGamma(double x, double alpha, double lnGammaAlpha)
 {
     if (std::fabs(x) < 1e-30)
         return 0.0;
-    if (!(x >= 0.0) || !(alpha > 0.0))      // negative, or not a number
+    if (!(x >= 0.0) || !(alpha > 0.0) || std::isnan(lnGammaAlpha))   // negative, or not a number
         return -1.0;
 
     double factor = std::exp(alpha * std::log(x) - x - lnGammaAlpha);
@@ -338,9 +338,15 @@ double OwenTFunction(double hNum, double hDen, double aNum, double aDen)
         return 0.0;
     double h = std::fabs(hNum / hDen);
     if (std::fabs(aDen) < 1e-35) {
-        // T(h, +-infinity) = +-(1 - Phi(|h|)) / 2
+        // T(h, +-infinity) = +-(1 - Phi(|h|)) / 2. A denominator of 0 or -0
+        // has no sign of its own: a takes the sign of its numerator. (The sign
+        // of the product aNum * aDen is lost when the denominator is zero or
+        // the product underflows.)
+        if (aNum == 0.0)
+            return 0.0;                     // T(h, 0)
         double t = 0.5 * (1.0 - CdfNormal(h));
-        return (aNum * aDen < 0.0 ? -t : t);
+        bool negative = (aDen == 0.0 ? aNum < 0.0 : (aNum < 0.0) != (aDen < 0.0));
+        return (negative ? -t : t);
     }
     double a = aNum / aDen;
     double sign = (a < 0.0 ? -1.0 : 1.0);
@@ -460,6 +466,10 @@ void DiscreteBeta(double alpha, double beta, double *values, int K)
 
 int DiscreteGamma(double *rates, double alpha, double beta, int K, int median)
 {
+    if (K < 1) {
+        LogPrint("%s   Error: Too few categories in DiscreteGamma\n", indent);
+        return 1;
+    }
     double factor = K / beta * alpha;
     int failed = 0;
 
@@ -500,6 +510,10 @@ int AdgammaCategoryMatrix(double *M, double rho, int K)
 {
     if (K < 1 || K > MAX_ADGAMMA_CATS) {
         LogPrint("%s   Error: Too many categories in AdgammaCategoryMatrix\n", indent);
+        return 1;
+    }
+    if (!(std::fabs(rho) <= 1.0)) {         // also a rho that is not a number
+        LogPrint("%s   Error: Correlation outside [-1, 1] in AdgammaCategoryMatrix\n", indent);
         return 1;
     }
     double point[MAX_ADGAMMA_CATS - 1];

@@ -418,4 +418,168 @@ TEST(ShowmodelCommand, SharedRateMultiplierTakesTheFirstReportFormat)
     EXPECT_EQ(r.status, 0);
 }
 
+// Two partitions of six taxa, each with its own topology prior. Partitions
+// share a topology only when their priors are the same: both "Uniform", or
+// both "Constraints" with the same constraints marked (all of them, not only
+// as many entries as there are marks), and the branch lengths and rate
+// multipliers, which take the topology's sameness, split with it.
+struct TopologyCase {
+    const char *name;
+    const char *prsets;     // after the constraints and the partition are set up
+    const char *expected;   // from the grid to the end of the printout, without the indent
+};
+
+class TopologySameness : public ::testing::TestWithParam<TopologyCase> {};
+
+TEST_P(TopologySameness, GridAndParameters)
+{
+    const TopologyCase &c = GetParam();
+    CldResult r = RunBlock("sixtaxa.nex",
+                           "constraint c1 100 = A B;  constraint c2 100 = C D;  constraint c3 100 = E F;\n"
+                           "charset p1 = 1-4;  charset p2 = 5-8;  partition two = 2: p1, p2;  "
+                           "set partition = two;\n" +
+                               std::string(c.prsets) + "\nshowmodel;");
+    std::string expected = Indented(c.expected) + "   Exiting Cladora block\n";
+    EXPECT_TRUE(HasLines(r.out, expected)) << "expected:\n" << expected << "\noutput:\n" << r.out;
+    EXPECT_EQ(r.status, 0);
+}
+
+// Mended: "Constraints" topologies were compared over the first
+// numTopologyConstraints entries only, so (2) and (3), one mark each, were
+// one topology.
+const char *const kTwoConstrainedTopologies =
+    "   Active parameters: \n"
+    "\n"
+    "                       Partition(s)\n"
+    "      Parameters       1  2\n"
+    "      ---------------------\n"
+    "      Statefreq        1  1\n"
+    "      Topology         2  3\n"
+    "      Brlens           4  5\n"
+    "      ---------------------\n"
+    "\n"
+    "      All parameters can be linked or unlinked across partitions\n"
+    "\n"
+    "      1 --  Parameter  = Statefreq\n"
+    "            Prior      = Dirichlet\n"
+    "            Partitions = 1 and 2\n"
+    "      2 --  Parameter  = Topology\n"
+    "            Prior      = Prior on topologies obeys constraints\n"
+    "            Partition  = 1\n"
+    "      3 --  Parameter  = Topology\n"
+    "            Prior      = Prior on topologies obeys constraints\n"
+    "            Partition  = 2\n"
+    "      4 --  Parameter  = Brlens\n"
+    "            Prior      = Branch lengths are Unconstrained:Exponential(10.0)\n"
+    "            Partition  = 1\n"
+    "      5 --  Parameter  = Brlens\n"
+    "            Prior      = Branch lengths are Unconstrained:Exponential(10.0)\n"
+    "            Partition  = 2\n";
+
+const char *const kOneConstrainedTopology =
+    "   Active parameters: \n"
+    "\n"
+    "                       Partition(s)\n"
+    "      Parameters       1  2\n"
+    "      ---------------------\n"
+    "      Statefreq        1  1\n"
+    "      Topology         2  2\n"
+    "      Brlens           3  3\n"
+    "      ---------------------\n"
+    "\n"
+    "      All parameters can be linked or unlinked across partitions\n"
+    "\n"
+    "      1 --  Parameter  = Statefreq\n"
+    "            Prior      = Dirichlet\n"
+    "            Partitions = 1 and 2\n"
+    "      2 --  Parameter  = Topology\n"
+    "            Prior      = Prior on topologies obeys constraints\n"
+    "            Partitions = 1 and 2\n"
+    "      3 --  Parameter  = Brlens\n"
+    "            Prior      = Branch lengths are Unconstrained:Exponential(10.0)\n"
+    "            Partitions = 1 and 2\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Constraints, TopologySameness,
+    ::testing::Values(
+        TopologyCase{"DifferentSingleConstraints",
+                     "prset applyto=(1) topologypr=constraints(2);\n"
+                     "prset applyto=(2) topologypr=constraints(3);",
+                     kTwoConstrainedTopologies},
+        TopologyCase{"OneListForBoth", "prset topologypr=constraints(c2,c3);", kOneConstrainedTopology},
+        TopologyCase{"EqualListsSetApart",
+                     "prset applyto=(1) topologypr=constraints(1,2);\n"
+                     "prset applyto=(2) topologypr=constraints(1,2);",
+                     kOneConstrainedTopology},
+        TopologyCase{"ListsOneTwoAndOneThree",
+                     "prset applyto=(1) topologypr=constraints(1,2);\n"
+                     "prset applyto=(2) topologypr=constraints(1,3);",
+                     kTwoConstrainedTopologies},
+        TopologyCase{"UniformAndConstraints", "prset applyto=(2) topologypr=constraints(3);",
+                     "   Active parameters: \n"
+                     "\n"
+                     "                       Partition(s)\n"
+                     "      Parameters       1  2\n"
+                     "      ---------------------\n"
+                     "      Statefreq        1  1\n"
+                     "      Topology         2  3\n"
+                     "      Brlens           4  5\n"
+                     "      ---------------------\n"
+                     "\n"
+                     "      All parameters can be linked or unlinked across partitions\n"
+                     "\n"
+                     "      1 --  Parameter  = Statefreq\n"
+                     "            Prior      = Dirichlet\n"
+                     "            Partitions = 1 and 2\n"
+                     "      2 --  Parameter  = Topology\n"
+                     "            Prior      = All topologies equally probable a priori\n"
+                     "            Partition  = 1\n"
+                     "      3 --  Parameter  = Topology\n"
+                     "            Prior      = Prior on topologies obeys constraints\n"
+                     "            Partition  = 2\n"
+                     "      4 --  Parameter  = Brlens\n"
+                     "            Prior      = Branch lengths are Unconstrained:Exponential(10.0)\n"
+                     "            Partition  = 1\n"
+                     "      5 --  Parameter  = Brlens\n"
+                     "            Prior      = Branch lengths are Unconstrained:Exponential(10.0)\n"
+                     "            Partition  = 2\n"},
+        // Rate multipliers exist only for divisions that share branch
+        // lengths: with two topologies each would stand alone, and none is
+        // left.
+        TopologyCase{"RateMultipliersGoWithTheSplitTopology",
+                     "prset ratepr=variable;\n"
+                     "prset applyto=(1) topologypr=constraints(2);\n"
+                     "prset applyto=(2) topologypr=constraints(3);",
+                     kTwoConstrainedTopologies},
+        TopologyCase{"RateMultiplierSharedWithTheTopology",
+                     "prset ratepr=variable;\n"
+                     "prset applyto=(1) topologypr=constraints(3);\n"
+                     "prset applyto=(2) topologypr=constraints(3);",
+                     "   Active parameters: \n"
+                     "\n"
+                     "                       Partition(s)\n"
+                     "      Parameters       1  2\n"
+                     "      ---------------------\n"
+                     "      Statefreq        1  1\n"
+                     "      Ratemultiplier   2  2\n"
+                     "      Topology         3  3\n"
+                     "      Brlens           4  4\n"
+                     "      ---------------------\n"
+                     "\n"
+                     "      All parameters can be linked or unlinked across partitions\n"
+                     "\n"
+                     "      1 --  Parameter  = Statefreq\n"
+                     "            Prior      = Dirichlet\n"
+                     "            Partitions = 1 and 2\n"
+                     "      2 --  Parameter  = Ratemultiplier\n"
+                     "            Prior      = Dirichlet(1.00,1.00)\n"
+                     "            Partitions = 1 and 2\n"
+                     "      3 --  Parameter  = Topology\n"
+                     "            Prior      = Prior on topologies obeys constraints\n"
+                     "            Partitions = 1 and 2\n"
+                     "      4 --  Parameter  = Brlens\n"
+                     "            Prior      = Branch lengths are Unconstrained:Exponential(10.0)\n"
+                     "            Partitions = 1 and 2\n"}),
+    [](const ::testing::TestParamInfo<TopologyCase> &info) { return std::string(info.param.name); });
+
 }  // namespace

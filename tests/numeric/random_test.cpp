@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -216,17 +217,13 @@ TEST(DirichletRandomVariable, DrawsInIndexOrderFromOneSeed)
     EXPECT_NEAR(one, 1.0, 1e-15);
 }
 
-// Mended: when every component draws 0.0 the vector was 0 / 0 (NaN); it is
-// now the centre of the simplex.
+// Mended: when every component draws 0.0 the vector was 0 / 0 (NaN). With
+// invalid parameters it is the centre of the simplex. (Tiny valid parameters,
+// whose draws underflow, no longer give the centre: see
+// SmallParametersFollowTheDirichlet below.)
 TEST(DirichletRandomVariable, AllComponentsZeroGiveTheCentre)
 {
-    const double tiny[] = {1e-10, 1e-10, 1e-10};   // every draw underflows to 0.0
-    double z[3];
     int seed = 5;
-    DirichletRandomVariable(tiny, z, 3, &seed);
-    for (double v : z)
-        EXPECT_DOUBLE_EQ(v, 1.0 / 3.0);
-
     const double invalid[] = {0.0, -1.0};
     double w[2];
     testing::internal::CaptureStdout();
@@ -234,6 +231,122 @@ TEST(DirichletRandomVariable, AllComponentsZeroGiveTheCentre)
     testing::internal::GetCapturedStdout();
     EXPECT_DOUBLE_EQ(w[0], 0.5);
     EXPECT_DOUBLE_EQ(w[1], 0.5);
+}
+
+// The i-th raw moment E[X^k] of a Beta(a, A - a) component, k = 1..4.
+double BetaRawMoment(double a, double A, int k)
+{
+    double m = 1.0;
+    for (int j = 0; j < k; j++)
+        m *= (a + j) / (A + j);
+    return m;
+}
+
+struct SmallDirichletCase {
+    const char *name;
+    std::vector<double> alpha;
+};
+
+class SmallParametersFollowTheDirichlet : public testing::TestWithParam<SmallDirichletCase> {};
+
+// Mended: gamma draws below 1e-37 came back as exactly 0.0, so that a small
+// parameter gave components of exactly 0 or 1, and vectors with every draw at
+// 0.0 were put at the centre of the simplex (3.4% of the (0.02, 0.02) draws,
+// with a variance far too low). Over 10^6 draws: no component is exactly 0 or
+// 1, no draw is the centre, and the mean and variance of every component are
+// within four standard errors of the Dirichlet moments (the closed forms of
+// its Beta marginals; the standard error of the variance from the fourth
+// central moment).
+TEST_P(SmallParametersFollowTheDirichlet, NoExactEdgeOrCentreAndTheMoments)
+{
+    const std::vector<double> &alpha = GetParam().alpha;
+    const int n = (int)alpha.size(), N = 1000000;
+    double A = 0.0;
+    for (double a : alpha)
+        A += a;
+    std::vector<double> sum(n, 0.0), sumSq(n, 0.0);
+    int edges = 0, centres = 0;
+    std::vector<double> z(n);
+    int seed = 271828;
+    for (int r = 0; r < N; r++) {
+        DirichletRandomVariable(alpha.data(), z.data(), n, &seed);
+        double total = 0.0;
+        bool centre = true;
+        for (int i = 0; i < n; i++) {
+            if (!(z[i] > 0.0 && z[i] < 1.0))
+                edges++;
+            if (z[i] != 1.0 / n)
+                centre = false;
+            total += z[i];
+            sum[i] += z[i];
+            sumSq[i] += z[i] * z[i];
+        }
+        centres += centre;
+        ASSERT_NEAR(total, 1.0, 1e-12) << "draw " << r;
+    }
+    EXPECT_EQ(edges, 0);
+    EXPECT_EQ(centres, 0);
+    for (int i = 0; i < n; i++) {
+        double m1 = BetaRawMoment(alpha[i], A, 1), m2 = BetaRawMoment(alpha[i], A, 2);
+        double m3 = BetaRawMoment(alpha[i], A, 3), m4 = BetaRawMoment(alpha[i], A, 4);
+        double var = m2 - m1 * m1;
+        double mu4 = m4 - 4.0 * m1 * m3 + 6.0 * m1 * m1 * m2 - 3.0 * m1 * m1 * m1 * m1;
+        double mean = sum[i] / N;
+        double sampleVar = (sumSq[i] - N * mean * mean) / (N - 1);
+        EXPECT_NEAR(mean, m1, 4.0 * std::sqrt(var / N)) << "component " << i;
+        EXPECT_NEAR(sampleVar, var, 4.0 * std::sqrt((mu4 - var * var) / N)) << "component " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DirichletRandomVariable, SmallParametersFollowTheDirichlet,
+    testing::Values(SmallDirichletCase{"Symmetric0_02", {0.02, 0.02}},
+                    SmallDirichletCase{"Symmetric0_005", {0.005, 0.005, 0.005}},
+                    SmallDirichletCase{"Unequal0_1And3", {0.1, 3.0}},
+                    SmallDirichletCase{"EveryDrawUnderflows1e_10", {1e-10, 1e-10, 1e-10}}),
+    [](const testing::TestParamInfo<SmallDirichletCase> &info) { return info.param.name; });
+
+// Vectors in which no gamma draw underflows keep the plain steps bit for bit:
+// the gamma draws in index order from the one seed, each then multiplied by
+// 1 / (their sum).
+TEST(DirichletRandomVariable, WithoutUnderflowTheStreamIsThePlainSteps)
+{
+    const std::vector<double> cases[] = {{1.0, 1.0, 1.0, 1.0}, {100.0, 200.0, 300.0}};
+    for (const std::vector<double> &alpha : cases) {
+        const int n = (int)alpha.size();
+        int seed = 8675309, reference = 8675309;
+        std::vector<double> z(n), g(n);
+        for (int r = 0; r < 20000; r++) {
+            DirichletRandomVariable(alpha.data(), z.data(), n, &seed);
+            double total = 0.0;
+            for (int i = 0; i < n; i++) {
+                g[i] = RndGamma(alpha[i], &reference);
+                total = g[i] + total;
+            }
+            double f = 1.0 / total;
+            ASSERT_EQ(seed, reference) << "n " << n << " draw " << r;
+            for (int i = 0; i < n; i++)
+                ASSERT_EQ(z[i], g[i] * f) << "n " << n << " draw " << r << " component " << i;
+        }
+    }
+}
+
+// Mended: an infinite shape (or a finite one from DBL_MAX / 3 up, at which the
+// constant sqrt(3 s - 0.75) overflows) kept the large-shape sampler rejecting
+// for ever. It is refused as a shape of 0 or below is.
+TEST(RndGamma, InfiniteShapeIsRefused)
+{
+    for (double shape : {(double)HUGE_VAL, -(double)HUGE_VAL, (double)NAN, DBL_MAX, DBL_MAX / 3.0}) {
+        int seed = 777;
+        testing::internal::CaptureStdout();
+        double x = RndGamma(shape, &seed);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(x, 0.0) << shape;
+        EXPECT_EQ(seed, 777) << shape;
+        EXPECT_EQ(out, "Gamma parameter less than zero\n\n") << shape;
+    }
+    int seed = 777;
+    EXPECT_GT(RndGamma(5.99e307, &seed), 0.0);   // a shape just below DBL_MAX / 3 still draws
 }
 
 }  // namespace

@@ -267,6 +267,112 @@ TEST(AdgammaCategoryMatrix, TooManyCategoriesIsRefused)
     EXPECT_EQ(AdgammaCategoryMatrix(ok.data(), 0.5, 21), 0);
 }
 
+// Mended: with a denominator of a exactly 0 the sign of a was taken from the
+// product aNum * aDen, which is then 0 (or -0), so a -> -infinity gave the
+// limit of +infinity. T(1, +-infinity) = +-(1 - Phi(1)) / 2, with
+// Phi(1) = 0.8413447460685429 (the standard normal distribution function).
+struct OwenTLimitCase {
+    const char *name;
+    double aNum, aDen;
+    double sign;
+};
+
+class OwenTInfiniteA : public testing::TestWithParam<OwenTLimitCase> {};
+
+TEST_P(OwenTInfiniteA, KeepsTheSignOfA)
+{
+    const OwenTLimitCase &c = GetParam();
+    const double limit = 0.5 * (1.0 - 0.8413447460685429);
+    EXPECT_NEAR(OwenTFunction(1.0, 1.0, c.aNum, c.aDen), c.sign * limit, 1e-8);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OwenTFunction, OwenTInfiniteA,
+    testing::Values(OwenTLimitCase{"PlusOverZero", 1.0, 0.0, 1.0},
+                    OwenTLimitCase{"MinusOverZero", -1.0, 0.0, -1.0},
+                    OwenTLimitCase{"PlusOverMinusZero", 1.0, -0.0, 1.0},
+                    OwenTLimitCase{"MinusOverMinusZero", -1.0, -0.0, -1.0},
+                    OwenTLimitCase{"PlusOverTiny", 1.0, 1e-36, 1.0},
+                    OwenTLimitCase{"MinusOverTiny", -1.0, 1e-36, -1.0},
+                    OwenTLimitCase{"PlusOverMinusTiny", 1.0, -1e-36, -1.0},
+                    OwenTLimitCase{"MinusOverMinusTiny", -1.0, -1e-36, 1.0},
+                    // the product aNum * aDen underflows to 0 here
+                    OwenTLimitCase{"TinyMinusOverTiny", -1e-300, 1e-36, -1.0}),
+    [](const testing::TestParamInfo<OwenTLimitCase> &info) { return info.param.name; });
+
+// Mended: arguments that wrote out of bounds or gave a NaN result with status
+// 0 are refused with status 1 and a message, and the output is not written.
+struct RefusedCase {
+    const char *name;
+    int (*call)(double *out);   // out has room for 4 x 4 doubles
+    const char *message;
+};
+
+class RefusedArguments : public testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RefusedArguments, StatusOneAndNothingWritten)
+{
+    const RefusedCase &c = GetParam();
+    std::vector<double> out(1 + 16, -7.0);   // out[0] guards against a write before the start
+    testing::internal::CaptureStdout();
+    int status = c.call(out.data() + 1);
+    std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(printed, c.message);
+    for (double v : out)
+        EXPECT_EQ(v, -7.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NumericalLibrary, RefusedArguments,
+    testing::Values(
+        RefusedCase{"DiscreteGammaNoCategories",
+                    [](double *r) { return DiscreteGamma(r, 0.5, 0.5, 0, 0); },
+                    "   Error: Too few categories in DiscreteGamma\n"},
+        RefusedCase{"DiscreteGammaNegativeCategoriesMedian",
+                    [](double *r) { return DiscreteGamma(r, 0.5, 0.5, -3, 1); },
+                    "   Error: Too few categories in DiscreteGamma\n"},
+        RefusedCase{"AdgammaRhoAboveOne",
+                    [](double *m) { return AdgammaCategoryMatrix(m, 1.5, 4); },
+                    "   Error: Correlation outside [-1, 1] in AdgammaCategoryMatrix\n"},
+        RefusedCase{"AdgammaRhoBelowMinusOne",
+                    [](double *m) { return AdgammaCategoryMatrix(m, -1.0001, 4); },
+                    "   Error: Correlation outside [-1, 1] in AdgammaCategoryMatrix\n"},
+        RefusedCase{"AdgammaRhoNotANumber",
+                    [](double *m) { return AdgammaCategoryMatrix(m, NAN, 4); },
+                    "   Error: Correlation outside [-1, 1] in AdgammaCategoryMatrix\n"}),
+    [](const testing::TestParamInfo<RefusedCase> &info) { return info.param.name; });
+
+// The bounds themselves are still taken: K = 1, and rho = +-1.
+TEST(RefusedArguments, BoundsAreAccepted)
+{
+    double one = -7.0;
+    EXPECT_EQ(DiscreteGamma(&one, 0.5, 0.5, 1, 0), 0);
+    EXPECT_NEAR(one, 1.0, 1e-15);
+    const int K = 4;
+    for (double rho : {1.0, -1.0}) {
+        double M[K * K];
+        EXPECT_EQ(AdgammaCategoryMatrix(M, rho, K), 0) << rho;
+        for (int i = 0; i < K; i++) {
+            double sum = 0.0;
+            for (int j = 0; j < K; j++) {
+                EXPECT_TRUE(M[i * K + j] >= 0.0) << rho << " " << i << " " << j;
+                sum += M[i * K + j];
+            }
+            EXPECT_NEAR(sum, 1.0, 1e-12) << rho << " row " << i;
+        }
+    }
+}
+
+// Mended: a log-gamma argument that is not a number gave NaN, not the error
+// value; on both roads (series and continued fraction).
+TEST(SpecialFunctions, IncompleteGammaWithoutALogGammaGivesTheErrorValue)
+{
+    EXPECT_EQ(IncompleteGamma(0.5, 2.0, NAN), -1.0);
+    EXPECT_EQ(IncompleteGamma(5.0, 2.0, NAN), -1.0);
+    EXPECT_EQ(IncompleteGamma(0.0, 2.0, NAN), 0.0);   // |x| below 1e-30 is 0 first, as for any alpha
+}
+
 // The fatal paths end the program with status 1 (they ended it with 0, which
 // a script reads as success). The messages go through LogPrint to standard
 // output, which the death statement sends to standard error for matching.
