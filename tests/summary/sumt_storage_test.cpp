@@ -281,3 +281,35 @@ TEST_F(SumtTreeShape, WithoutTheOutgroupTheLowestTaxonRootsSilently)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SumtTreeShape, TheOutputFilesCarryTheRunIdentifier)
+{
+    std::string dir = MakeTempDir();
+    std::string trees = "#NEXUS\nbegin trees;\n   tree a = (1,(2,3),(4,5));\nend;\n";
+    WriteFile(dir, "x.t", trees);
+    Read("A A\nB A\nC A\nD A\nE A\n", trees);
+    FreeSumtParams();
+    strcpy(stamp, "1234567890");
+    static char line[CMD_STRING_LENGTH];
+    strcpy(line, ("sumt filename=" + dir + "/x nruns=1;\n").c_str());
+    expectedKinds = TokenBit(TK_COMMAND);
+    testing::internal::CaptureStdout();
+    int rc = ProcessCommand(line);
+    std::string out = testing::internal::GetCapturedStdout();
+    stamp[0] = '\0';
+    EXPECT_EQ(rc, 1) << out;   // the consensus tree is not there yet
+    EXPECT_EQ(ReadFileText(dir + "/x.parts").substr(0, 17), "[ID: 1234567890]\n");
+    EXPECT_EQ(ReadFileText(dir + "/x.con"), "#NEXUS\n\n[ID: 1234567890]\n");
+    EXPECT_EQ(ReadFileText(dir + "/x.trprobs"), "#NEXUS\n\n[ID: 1234567890]\n");
+    // The command leaves nothing allocated and the dispatcher names sumt.
+    EXPECT_FALSE(AnySummarySlotSet());
+    EXPECT_EQ(allocFlags[ALLOC_SUMTSTRING], 0);
+    EXPECT_EQ(allocFlags[ALLOC_PARTORIGORDER], 0);
+    EXPECT_EQ(inTreesBlock, 0);
+    ASSERT_NE(curCommand, nullptr);
+    EXPECT_STREQ(curCommand->name, "Sumt");
+}
+
+}  // namespace
