@@ -328,7 +328,9 @@ int ReadOpenSampleFile(const SampleReading &r, FILE **fpp, int burnin)
     if (fp == nullptr)
         return 1;
 
-    // Step 4, pass 1: the last block begins after the last header line.
+    // Step 4, pass 1: the last block begins after the last header line. Each
+    // file's header is its own (the first file's names are kept apart).
+    headerLine[0] = '\0';
     int inComment = 0;
     long long lineNumber = 0;
     long long headerLineNumber = 0;
@@ -344,7 +346,6 @@ int ReadOpenSampleFile(const SampleReading &r, FILE **fpp, int burnin)
         int lineStartsInComment = inComment;
         int numbers = 0;
         bool data = true;
-        bool negative = false;
         SetCursor(r, sampleLine);
         for (;;) {
             int kind;
@@ -359,17 +360,11 @@ int ReadOpenSampleFile(const SampleReading &r, FILE **fpp, int burnin)
                 inComment = 0;
             else if (inComment)
                 continue;
-            if (kind == TK_NUMBER) {
+            if (kind == TK_NUMBER)
                 numbers++;
-                negative = false;
-            } else if (kind == TK_DASH) {
-                negative = true;
-            } else if (kind != TK_NONE) {
+            else if (kind != TK_DASH && kind != TK_NONE)
                 data = false;
-                negative = false;
-            }
         }
-        (void)negative;
         if (!data) {
             headerLineNumber = lineNumber;
             headerStartsInComment = lineStartsInComment;
@@ -595,8 +590,6 @@ int ReadOpenSampleFile(const SampleReading &r, FILE **fpp, int burnin)
         return 1;
     }
     if (first) {
-        if (headerLineNumber == 0)
-            headerLine[0] = '\0';
         if (GetHeaders(headerLine, &numHeaderNames))
             return 1;
         char name[MAX_NAME_LENGTH + 1];

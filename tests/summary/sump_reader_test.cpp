@@ -164,6 +164,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "   Successfully read 5 lines from last parameter block of file 2\n"
                    "   Non-matching headers in file 2\n",
                    1},
+        ReaderCase{"ASecondFileWithoutAHeader",
+                   {{"s.run1.p", Good()}, {"s.run2.p", "1\t-1\t2\t3\t\n2\t-1\t2\t3\t\n3\t-1\t2\t3\t\n"
+                                                       "4\t-1\t2\t3\t\n5\t-1\t2\t3\t\n"}},
+                   "filename=s nruns=2",
+                   "   Successfully read 5 lines from last parameter block of file 2\n"
+                   "   Non-matching headers in file 2\n",
+                   1},
         ReaderCase{"ASecondFileWithLongerLinesAndMoreNames",
                    {{"s.run1.p", Good()},
                     {"s.run2.p", SampleFileText({"Gen", "LnL", "TL", "alpha", std::string(90, 'n')}, RunTwoRows())}},
