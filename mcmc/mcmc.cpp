@@ -146,8 +146,8 @@ static const RunSlot runSlots[] = {
     {43, FreeOrigChar},
     {44, nullptr},   // condLikes
     {49, nullptr},   // scalers: siteScalers, nodeScalers
-    {47, nullptr},   // mcmcTree and its node storage
-    {48, nullptr},   // moves and their counts
+    {47, FreeMcmcTrees},   // mcmcTree and its node storage
+    {48, FreeMoves},   // moves and their counts
     {51, nullptr},   // tiProbs
     {52, nullptr},   // preLikes
     {53, nullptr},   // cijks
@@ -255,9 +255,9 @@ int DoMcmc()
         return AbandonRun();
     if (StepNotAvailable("FillNormalParams"))           // FillNormalParams(&seed)
         return AbandonRun();
-    if (StepNotAvailable("FillTreeParams"))             // FillTreeParams(&seed)
+    if (FillTreeParams(&seed) == 1)
         return AbandonRun();
-    if (StepNotAvailable("SetMoves"))                   // SetMoves()
+    if (SetMoves() == 1)
         return AbandonRun();
     if (StepNotAvailable("SetLikeFunctions"))           // SetLikeFunctions()
         return AbandonRun();

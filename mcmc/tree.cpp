@@ -705,3 +705,270 @@ void FillPolyTreeDownPass(PolyTree *pt)
     GetPolyDownPass(pt, pt->root, &allCount, &intCount);
 }
 
+// ---------------------------------------------------------------------------
+// Chain trees
+// ---------------------------------------------------------------------------
+int numTrees = 0;
+int numCalibratedTrees = 0;
+Tree *mcmcTree = nullptr;
+
+namespace {
+
+constexpr int ALLOC_MCMC_TREES = 47;
+
+Param **subParamBlock = nullptr;    // the subParams lists of all topologies
+TreeNode *treeNodeBlock = nullptr;  // the nodes of all chain trees
+TreeNode **treePassBlock = nullptr; // the down-pass entries of all chain trees
+
+bool IsBrlensParam(const Param *p)
+{
+    return p->paramType == P_BRLENS;
+}
+
+bool IsParsimonyTopology(const Param *p)
+{
+    return p->paramType == P_TOPOLOGY &&
+           (p->paramSubtype == TOPOLOGY_PARSIMONY_UNIFORM || p->paramSubtype == TOPOLOGY_PARSIMONY_CONSTRAINED);
+}
+
+bool IsClockBrlens(const Param *p)
+{
+    return p->paramSubtype >= BRLENS_CLOCK_UNI && p->paramSubtype <= BRLENS_CCLOCK_BD;
+}
+
+bool IsCalibratedBrlens(const Param *p)
+{
+    return p->paramSubtype >= BRLENS_CCLOCK_UNI && p->paramSubtype <= BRLENS_CCLOCK_BD;
+}
+
+// Subtypes 31 to 36 by the number of branch-length parameters: one gives
+// the first code of the refined pair, several the second.
+int RefinedTopologySubtype(int subtype, int nSubParams)
+{
+    if (subtype < TOPOLOGY_NCL_UNIFORM || subtype > TOPOLOGY_CCL_CONSTRAINED)
+        return subtype;
+    int pair = TOPOLOGY_NCL_UNIFORM_HOMO + 2 * (subtype - TOPOLOGY_NCL_UNIFORM);
+    return nSubParams <= 1 ? pair : pair + 1;
+}
+
+bool HasConstrainedPrior(int subtype)
+{
+    return subtype == TOPOLOGY_NCL_CONSTRAINED || subtype == TOPOLOGY_CL_CONSTRAINED ||
+           subtype == TOPOLOGY_CCL_CONSTRAINED;
+}
+
+void FreeChainTrees()
+{
+    free(mcmcTree);
+    free(subParamBlock);
+    free(treeNodeBlock);
+    free(treePassBlock);
+    mcmcTree = nullptr;
+    subParamBlock = nullptr;
+    treeNodeBlock = nullptr;
+    treePassBlock = nullptr;
+}
+
+// Sets the constraint fields of every chain's two copies of tree t.
+void SetTreeConstraints(int treeIndex, int check, ModelParams *mp)
+{
+    for (int c = 0; c < numLocalChains; c++)
+        for (int s = 0; s < 2; s++) {
+            Tree *t = GetTreeFromIndex(treeIndex, c, s);
+            t->checkConstraints = check;
+            if (check == 1) {
+                t->constraints = mp->topologyConstraints;
+                t->nConstraints = mp->numTopologyConstraints;
+                t->nLocks = mp->numTopologyConstraints;
+            }
+        }
+}
+
+}  // namespace
+
+void FreeMcmcTrees()
+{
+    FreeChainTrees();
+    allocFlags[ALLOC_MCMC_TREES] = 0;
+}
+
+Tree *GetTree(Param *parm, int chain, int state)
+{
+    return &mcmcTree[(2 * chain + state) * numTrees + parm->treeIndex];
+}
+
+Tree *GetTreeFromIndex(int treeIndex, int chain, int state)
+{
+    return &mcmcTree[(2 * chain + state) * numTrees + treeIndex];
+}
+
+int FillTreeParams(int *seed)
+{
+    const int n = numLocalTaxa;
+
+    numTrees = 0;
+    numCalibratedTrees = 0;
+    bool anyUnrooted = false;
+    for (int i = 0; i < numParams; i++) {
+        Param *p = &params[i];
+        if (IsBrlensParam(p) || IsParsimonyTopology(p)) {
+            numTrees++;
+            if (!IsBrlensParam(p) || !IsClockBrlens(p))
+                anyUnrooted = true;
+        }
+        if (IsBrlensParam(p) && IsCalibratedBrlens(p))
+            numCalibratedTrees++;
+    }
+
+    // Too few taxa make no tree of the shape asked for.
+    if (numTrees > 0 && anyUnrooted && n < 4) {
+        LogPrint("%s   There must be at least four taxa in the analysis\n", indent);
+        return 1;
+    }
+    if (numTrees > 0 && !anyUnrooted && n < 3) {
+        LogPrint("%s   There must be at least three taxa in the analysis\n", indent);
+        return 1;
+    }
+
+    if (allocFlags[ALLOC_MCMC_TREES] == 1) {
+        LogPrint("%s   Space for MCMC trees not free in FillTreeParams\n", indent);
+        return 1;
+    }
+    const size_t numRecords = (size_t)numTrees * (size_t)numLocalChains * 2;
+    const size_t recordsOrOne = numRecords > 0 ? numRecords : 1;
+    mcmcTree = (Tree *)AllocZeroed(recordsOrOne * sizeof(Tree));
+    // Every parameter can be in one list at most once per topology; the
+    // lists of all topologies together hold at most numParams entries.
+    subParamBlock = (Param **)AllocZeroed((size_t)(numParams > 0 ? numParams : 1) * sizeof(Param *));
+    treeNodeBlock = (TreeNode *)AllocZeroed(recordsOrOne * 2 * (size_t)n * sizeof(TreeNode));
+    treePassBlock = (TreeNode **)AllocZeroed(recordsOrOne * 3 * (size_t)n * sizeof(TreeNode *));
+    if (mcmcTree == nullptr || subParamBlock == nullptr || treeNodeBlock == nullptr || treePassBlock == nullptr) {
+        FreeChainTrees();
+        LogPrint("%s   Problem allocating MCMC trees\n", indent);
+        return 1;
+    }
+    allocFlags[ALLOC_MCMC_TREES] = 1;
+
+    for (size_t e = 0; e < numRecords; e++) {
+        Tree *t = &mcmcTree[e];
+        t->nodes = treeNodeBlock + e * 2 * (size_t)n;
+        t->allDownPass = treePassBlock + e * 3 * (size_t)n;
+        t->intDownPass = t->allDownPass + 2 * (size_t)n;
+        for (int i = 0; i < 2 * n; i++)
+            t->nodes[i].memoryIndex = i;
+    }
+
+    // Tree indices, and the shape of every chain's trees.
+    int next = 0;
+    for (int i = 0; i < numParams; i++) {
+        Param *p = &params[i];
+        if (!IsBrlensParam(p) && !IsParsimonyTopology(p))
+            continue;
+        p->treeIndex = next++;
+        p->tree = GetTreeFromIndex(p->treeIndex, 0, 0);
+        for (int c = 0; c < numLocalChains; c++)
+            for (int s = 0; s < 2; s++) {
+                Tree *t = GetTreeFromIndex(p->treeIndex, c, s);
+                bool clock = IsBrlensParam(p) && IsClockBrlens(p);
+                t->isRooted = clock ? 1 : 0;
+                t->nNodes = clock ? 2 * n : 2 * n - 2;
+                t->nIntNodes = clock ? n - 1 : n - 2;
+                t->isCalibrated = IsBrlensParam(p) && IsCalibratedBrlens(p) ? 1 : 0;
+                t->nRelParts = p->nRelParts;
+                t->relParts = p->relParts;
+            }
+    }
+
+    // The branch-length parameters of each topology.
+    for (int i = 0; i < numParams; i++)
+        if (params[i].paramType == P_TOPOLOGY)
+            params[i].nSubParams = 0;
+    for (int i = 0; i < numParams; i++) {
+        Param *p = &params[i];
+        if (!IsBrlensParam(p) || p->nRelParts < 1)
+            continue;
+        Param *topology = modelInfo[p->relParts[0]].topology;
+        if (topology != nullptr)
+            topology->nSubParams++;
+    }
+    for (int i = 0; i < numParams; i++)
+        if (params[i].paramType == P_TOPOLOGY && params[i].nSubParams == 0)
+            params[i].nSubParams = 1;
+
+    int used = 0;
+    for (int i = 0; i < numParams; i++) {
+        Param *p = &params[i];
+        if (p->paramType != P_TOPOLOGY)
+            continue;
+        if (used + p->nSubParams > numParams) {
+            LogPrint("%s   Too many branch-length parameters share the topology of param. %d\n", indent,
+                     p->index + 1);
+            return 1;
+        }
+        p->subParams = subParamBlock + used;
+        used += p->nSubParams;
+        if (IsParsimonyTopology(p)) {
+            p->subParams[0] = p;
+            int check = p->paramSubtype == TOPOLOGY_PARSIMONY_CONSTRAINED ? 1 : 0;
+            SetTreeConstraints(p->treeIndex, check, &modelParams[p->relParts[0]]);
+            continue;
+        }
+        for (int j = 0; j < p->nRelParts; j++) {
+            ModelInfo *m = &modelInfo[p->relParts[j]];
+            if (m->parsModel == 1)
+                m->brlens = p;
+        }
+        int listed = 0;
+        for (int j = 0; j < p->nRelParts; j++) {
+            Param *b = modelInfo[p->relParts[j]].brlens;
+            if (b == nullptr || b == p)
+                continue;
+            bool seen = false;
+            for (int k = 0; k < listed; k++)
+                if (p->subParams[k] == b)
+                    seen = true;
+            if (seen)
+                continue;
+            if (listed == p->nSubParams) {
+                // A branch-length parameter whose first division has another
+                // topology: the divisions of the two do not fit together.
+                LogPrint("%s   The branch lengths of the topology param. %d are shared with another topology\n",
+                         indent, p->index + 1);
+                return 1;
+            }
+            p->subParams[listed++] = b;
+            int check = HasConstrainedPrior(p->paramSubtype) ? 1 : 0;
+            SetTreeConstraints(b->treeIndex, check, &modelParams[p->relParts[j]]);
+        }
+        if (listed == 0) {
+            LogPrint("%s   The topology param. %d has no branch lengths\n", indent, p->index + 1);
+            return 1;
+        }
+        p->nSubParams = listed;
+        p->tree = p->subParams[0]->tree;
+        p->treeIndex = p->subParams[0]->treeIndex;
+        p->paramSubtype = RefinedTopologySubtype(p->paramSubtype, p->nSubParams);
+    }
+
+    // Start trees, chain by chain; the other trees of a topology start as
+    // copies of its first.
+    for (int c = 0; c < numLocalChains; c++)
+        for (int i = 0; i < numParams; i++) {
+            Param *p = &params[i];
+            if (p->paramType != P_TOPOLOGY)
+                continue;
+            Tree *first = GetTree(p->subParams[0], c, 0);
+            if (BuildStartTree(first, seed) == 1)
+                return 1;
+            for (int k = 1; k < p->nSubParams; k++) {
+                Tree *other = GetTree(p->subParams[k], c, 0);
+                if (other->nNodes != first->nNodes) {
+                    LogPrint("%s   The branch lengths of the topology param. %d need trees of different shapes\n",
+                             indent, p->index + 1);
+                    return 1;
+                }
+                CopyTreeToTree(other, first);
+            }
+        }
+    return 0;
+}
