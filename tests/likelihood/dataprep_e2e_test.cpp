@@ -35,9 +35,12 @@ CldResult RunNexus(const std::string &nexus, const std::string &commands)
     return RunCld({}, "execute data.nex\n" + commands + "\nmcmc ngen=10 nchains=1;\nquit\n", dir);
 }
 
+// Nothing left allocated at quit, and no report of a sanitizer build.
 void ExpectNothingLeft(const CldResult &r)
 {
     EXPECT_EQ(CountOf(r.out, "has not been freed"), 0) << r.out;
+    EXPECT_EQ(CountOf(r.err, "Sanitizer"), 0) << r.err;
+    EXPECT_EQ(CountOf(r.err, "runtime error"), 0) << r.err;
 }
 
 // ---------------------------------------------------------------------------
