@@ -4,6 +4,7 @@
 // statistics, and the shape of a tree after rooting at the outgroup.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -310,6 +311,56 @@ TEST_F(SumtTreeShape, TheOutputFilesCarryTheRunIdentifier)
     EXPECT_EQ(inTreesBlock, 0);
     ASSERT_NE(curCommand, nullptr);
     EXPECT_STREQ(curCommand->name, "Sumt");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SumtTreeShape, EveryTopologyIsCountedOnceWhateverItsWriting)
+{
+    // The 100 trees of the foreign file: four topologies, 40/30/20/10, each
+    // written with a clade as third basal element.
+    std::string trees = ReadFileText(std::string(CLD_TEST_DATA) + "/summary/sumt_foreign.t");
+    std::string out = Read("Alpha A\nBeta A\nGamma A\nDelta A\nEps A\n", trees);
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_EQ(numTreesSampled, 100);
+    ASSERT_EQ(numFullTreesFound, 4);
+    std::vector<int> counts(numOfThisFullTree, numOfThisFullTree + 4);
+    std::sort(counts.begin(), counts.end());
+    EXPECT_EQ(counts, (std::vector<int>{10, 20, 30, 40}));
+    // An unrooted tree of five taxa has seven branches.
+    EXPECT_EQ(numTreeParts, 7);
+}
+
+TEST(SumtBitSets, LowestTaxonAndSingleBitFlips)
+{
+    int bits[2] = {0, 0};
+    EXPECT_EQ(FirstTaxonInBits(bits, 2), 64);
+    FlipPartBit(34, bits);
+    EXPECT_EQ(bits[1], 4);
+    EXPECT_EQ(FirstTaxonInBits(bits, 2), 34);
+    FlipPartBit(34, bits);
+    EXPECT_EQ(bits[1], 0);
+}
+
+TEST(SumtBitSets, ConsensusDownPassListsChildrenBeforeTheirParent)
+{
+    // root -> (a, b, c), b -> (d, e): post order a d e b c root.
+    ConNode n[6] = {};
+    ConNode *root = &n[0], *a = &n[1], *b = &n[2], *c = &n[3], *d = &n[4], *e = &n[5];
+    root->left = a;
+    a->sib = b;
+    b->sib = c;
+    b->left = d;
+    d->sib = e;
+    a->anc = b->anc = c->anc = root;
+    d->anc = e->anc = b;
+    ConNode *list[6];
+    int count = 0;
+    GetConDownPass(list, root, &count);
+    ASSERT_EQ(count, 6);
+    EXPECT_EQ(std::vector<ConNode *>(list, list + 6), (std::vector<ConNode *>{a, d, e, b, c, root}));
 }
 
 }  // namespace
