@@ -480,6 +480,23 @@ TEST(UserStartTree, UnrootedKeepsEveryLengthWhenHungAtTheOutgroup)
     FreeTree(r.tree);
 }
 
+TEST(UserStartTree, RootedUserTreeIsDerootedForAnUnrootedChainTree)
+{
+    TaxaSetUp taxa;
+    taxa.Set(5, {}, 0);
+    UserTreeSetUp user;
+    user.Set("(((t0:0.1,t1:0.2):0.3,t2:0.4):0.5,(t3:0.6,t4:0.7):0.8)", -1);
+    chainParams.numStartPerts = 0;
+    UserRun r = BuildUser(0);
+    ASSERT_EQ(r.built.result, 0) << r.built.out;
+    ExpectValidTree(r.tree, false);
+    std::map<unsigned, double> after = SplitLengths(r.tree);
+    EXPECT_DOUBLE_EQ(after[0x18u], 1.3);   // the two branches at the root, joined
+    EXPECT_DOUBLE_EQ(after[0x2u], 0.2);
+    EXPECT_DOUBLE_EQ(after[0x1Cu], 0.3);   // (t0, t1) seen from the side away from t0
+    FreeTree(r.tree);
+}
+
 TEST(UserStartTree, PruningKeepsTheSiblingsOwnLengthAndRenumbers)
 {
     TaxaSetUp taxa;
