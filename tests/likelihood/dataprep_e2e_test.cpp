@@ -301,6 +301,9 @@ INSTANTIATE_TEST_SUITE_P(
         CodingCase{"StandardVariable", "standard.nex", "lset coding=variable;", 3},
         // The singleton is not informative in a standard character.
         CodingCase{"StandardInformative", "standard.nex", "lset coding=informative;", 4},
+        // These two codings add nothing to standard data.
+        CodingCase{"StandardNoabsencesites", "standard.nex", "lset coding=noabsencesites;", -1},
+        CodingCase{"StandardNopresencesites", "standard.nex", "lset coding=nopresencesites;", -1},
         CodingCase{"StandardUnderParsimony", "standard.nex", "lset coding=informative parsmodel=yes;", -1}),
     [](const ::testing::TestParamInfo<CodingCase> &info) { return std::string(info.param.name); });
 
