@@ -164,6 +164,22 @@ TEST(Sumt, TwoDeletedTaxaAreListedAsOneSentence)
     EXPECT_TRUE(HasLines(out, "   The following 2 species were pruned from trees:\n      Beta and Eps\n\n")) << out;
 }
 
+TEST(Sumt, ATaxonMissingFromEveryTreeIsListedAsAbsent)
+{
+    std::string dir = TreeDir({{"a.t", Header() + "   tree a = (1,2,(3,4));\n   tree b = (1,3,(2,4));\nend;\n"}});
+    std::string out = Session(dir, "sumt filename=a nruns=1");
+    EXPECT_TRUE(HasLines(out, "   The following species was absent from trees:\n      Eps\n\n")) << out;
+    EXPECT_TRUE(HasLines(out, "   List of taxa in bipartitions:                                                 \n"
+                              "                                                                                   \n"
+                              "      1 -- Alpha\n      2 -- Beta\n      3 -- Gamma\n      4 -- Delta\n"
+                              "                                                                                   \n"))
+        << out;
+    PartsFile parts = ReadParts(dir + "/a.parts");
+    EXPECT_EQ(parts.rows["..**"].num, 1);
+    EXPECT_EQ(parts.rows[".*.*"].num, 1);
+    EXPECT_EQ(parts.rows[".***"].num, 2);
+}
+
 TEST(Sumt, RootedTreesWithoutLengthsGiveClades)
 {
     std::string dir = TreeDir({{"r.t", RootedFile()}});
