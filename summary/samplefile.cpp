@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "summary/summary.h"
 
@@ -62,17 +64,17 @@ void SetCursor(const SampleReading &r, const char *line)
 int ReadSampleLine(FILE *fp, char *buffer, size_t size)
 {
     size_t n = 0;
-    int c = fgetc(fp);
+    int c = getc_unlocked(fp);
     if (c == EOF)
         return 0;
     while (c != EOF && c != '\n' && c != '\r') {
         if (n + 1 >= size)
             return -1;
         buffer[n++] = (char)c;
-        c = fgetc(fp);
+        c = getc_unlocked(fp);
     }
     if (c == '\r') {
-        int next = fgetc(fp);
+        int next = getc_unlocked(fp);
         if (next != '\n' && next != EOF)
             ungetc(next, fp);
     }
@@ -257,17 +259,50 @@ int NonDigitLine(const SampleReading &r, long long lineNumber)
     return 1;
 }
 
-// Converts a number token as "%lf" does; false when it has no numeric
-// prefix (a lone point).
+// Whether "%lf" converts a number token (digits and points): it needs a
+// digit first, or a point and a digit; a lone point has no numeric prefix.
+bool IsConvertible(const char *tkn)
+{
+    return isdigit((unsigned char)tkn[0]) || (tkn[0] == '.' && isdigit((unsigned char)tkn[1]));
+}
+
+// Converts a number token as "%lf" does (up to a second point); false when
+// it has no numeric prefix.
 bool ConvertNumber(const char *tkn, double *value)
 {
-    return sscanf(tkn, "%lf", value) == 1;
+    if (!IsConvertible(tkn))
+        return false;
+    *value = strtod(tkn, nullptr);
+    return true;
+}
+
+// The names of headerNames one by one, taken once after the first file's
+// header is split, so that looking a column up does not walk the list.
+std::vector<std::string> headerNameList;
+
+// Takes every name from headerNames by its position; false when one of them
+// cannot be taken (not terminated, or too long).
+bool TakeHeaderNames()
+{
+    headerNameList.clear();
+    const char *p = headerNames;
+    for (int i = 0; i < numHeaderNames; i++) {
+        const char *end = strchr(p, '|');
+        if (end == nullptr || end - p > MAX_NAME_LENGTH)
+            return false;
+        headerNameList.emplace_back(p, (size_t)(end - p));
+        p = end + 1;
+    }
+    return true;
 }
 
 // The n-th name (from 1) of the first file's header into name.
 bool FirstFileName(int n, char *name)
 {
-    return GetNameFromList(headerNames, name, n) == 0;
+    if (n < 1 || n > (int)headerNameList.size())
+        return false;
+    strcpy(name, headerNameList[(size_t)n - 1].c_str());
+    return true;
 }
 
 // Compares this file's header line with the first file's names.
@@ -454,8 +489,7 @@ int ReadOpenSampleFile(const SampleReading &r, FILE **fpp, int burnin)
                 inComment = 0;
             else if (inComment)
                 continue;
-            double x;
-            if (kind == TK_NUMBER && ConvertNumber(tkn, &x))
+            if (kind == TK_NUMBER && IsConvertible(tkn))
                 numbers++;
             else if (kind != TK_DASH && kind != TK_NONE)
                 return NonDigitLine(r, lineNumber);
@@ -592,12 +626,9 @@ int ReadOpenSampleFile(const SampleReading &r, FILE **fpp, int burnin)
     if (first) {
         if (GetHeaders(headerLine, &numHeaderNames))
             return 1;
-        char name[MAX_NAME_LENGTH + 1];
-        for (int i = 1; i <= numHeaderNames; i++) {
-            if (!FirstFileName(i, name)) {
-                LogPrint("%s   Error getting header names \n", indent);
-                return 1;
-            }
+        if (!TakeHeaderNames()) {
+            LogPrint("%s   Error getting header names \n", indent);
+            return 1;
         }
         if (numHeaderNames > numSampleColumns) {
             LogPrint("%s   The header line names %d columns but the rows hold %d values\n", indent, numHeaderNames,
@@ -645,15 +676,14 @@ int GetHeaderName(int column, char *name)
 {
     if (column < 0 || column >= numHeaderNames)
         return 1;
-    return GetNameFromList(headerNames, name, column + 1);
+    return FirstFileName(column + 1, name) ? 0 : 1;
 }
 
 int FindHeaderColumn(const char *name)
 {
     int found = -1;
-    char header[MAX_NAME_LENGTH + 1];
-    for (int i = 0; i < numHeaderNames; i++)
-        if (GetHeaderName(i, header) == 0 && CompareNoCase(header, name) == 1 && strlen(header) == strlen(name))
+    for (int i = 0; i < (int)headerNameList.size() && i < numHeaderNames; i++)
+        if (CompareNoCase(headerNameList[(size_t)i].c_str(), name) == 1)
             found = i;
     return found;
 }
@@ -685,6 +715,7 @@ void FreeSampleBuffers()
         allocFlags[ALLOC_PARAMETER_VALUES] = 0;
     }
     numHeaderNames = 0;
+    headerNameList.clear();
 }
 
 int FailSummaryCommand(const char *commandName)

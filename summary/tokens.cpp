@@ -13,9 +13,10 @@ const char *treeFileTokenCursor = nullptr;
 
 namespace {
 
+// Word characters: letters, digits, "_" and ".".
 bool IsWordChar(char c)
 {
-    return c != '\0' && strchr("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_0123456789.", c) != nullptr;
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.';
 }
 
 bool IsNumberChar(char c)
