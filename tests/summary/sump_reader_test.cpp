@@ -141,6 +141,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "   parameter blocks are present in the same file.)\n"
                    "   Found a line with non-digit characters (line 1)\n",
                    1},
+        ReaderCase{"MoreSamplesThanCanBeHeld",
+                   {{"s.run1.p", Good()}},
+                   "filename=s nruns=1500000000",
+                   "   5 rows and 4 columns in each row\n"
+                   "   Expecting the same layout in all subsequent files\n"
+                   "   The samples of 1500000000 files of 5 rows and 4 columns are too many to hold in memory\n",
+                   1},
         ReaderCase{"ARaggedRow",
                    {{"s.p", GoodWith(2, "15\t-101.000\t2.000\t\n")}},
                    "filename=s nruns=1",
