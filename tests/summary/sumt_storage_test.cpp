@@ -60,8 +60,9 @@ TEST_P(SumtBitWords, OneWordMoreThanWholeWordsOfTaxa)
     for (int w = 0; w < numWordsPerPart; w++)
         set += __builtin_popcount((unsigned)taxonMask[w]);
     EXPECT_EQ(set, GetParam().taxa);
-    if (GetParam().taxa == 32)
+    if (GetParam().taxa == 32) {
         EXPECT_EQ(taxonMask[1], 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Taxa, SumtBitWords, ::testing::Values(WordCase{31, 1}, WordCase{32, 2}, WordCase{33, 2}),

@@ -54,8 +54,9 @@ void ExpectRowsEqual(const PartRows &expected, const PartsFile &parts, bool brle
     // IDs count from 1 in the order of decreasing counts.
     for (size_t i = 0; i < parts.ids.size(); i++) {
         EXPECT_EQ(parts.ids[i], (int)i + 1);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_GE(parts.nums[i - 1], parts.nums[i]);
+        }
     }
 }
 
