@@ -17,10 +17,14 @@ int adgammaInUse = 0;
 
 constexpr int ALLOC_PARAMS = 31;
 
+// The records allocated, whose names FreeChainParams frees: a refused second
+// set-up clears numParams while the first one's records still exist.
+static int numParamRecords = 0;
+
 void FreeChainParams()
 {
     if (params != nullptr) {
-        for (int i = 0; i < numParams; i++) {
+        for (int i = 0; i < numParamRecords; i++) {
             free(params[i].paramName);
             params[i].paramName = nullptr;
         }
@@ -29,6 +33,7 @@ void FreeChainParams()
     free(relevantParts);
     params = nullptr;
     relevantParts = nullptr;
+    numParamRecords = 0;
     allocFlags[ALLOC_PARAMS] = 0;
 }
 
@@ -561,6 +566,7 @@ int SetChainParams()
     }
     allocFlags[ALLOC_PARAMS] = 1;
     numParams = total;
+    numParamRecords = total;
 
     int nextRelPart = 0;
     for (int n = 1; n <= numParams; n++) {

@@ -128,8 +128,8 @@ static const RunSlot runSlots[] = {
     {28, nullptr},   // maxLnL0, curLnL
     {29, nullptr},   // curLnPr
     {30, nullptr},   // chainId
-    {46, nullptr},   // paramValues
-    {31, nullptr},   // params, relevantParts
+    {46, FreeParamValues},   // paramValues
+    {31, FreeChainParams},   // params, relevantParts
     {34, FreeLocalTaxonNames},
     {69, FreeLocalTaxonCalibration},
     {35, FreeParsMatrix},
@@ -156,7 +156,7 @@ static const RunSlot runSlots[] = {
     {55, nullptr},   // markovTis
     {57, FreeStdTypes},   // stdType, nStates, tiIndex, bsIndex
     {64, nullptr},   // swapInfo
-    {65, nullptr},   // sympiIndex
+    {65, FreeSympiIndex},    // sympiIndex
     {66, nullptr},   // posSelProbs
     {73, nullptr},   // ancStateCondLikes
     {74, nullptr},   // partition counters
@@ -251,9 +251,9 @@ int DoMcmc()
         return AbandonRun();
     if (SetUpStdTypes() == 1)
         return AbandonRun();
-    if (StepNotAvailable("SetChainParams"))             // SetChainParams()
+    if (SetChainParams() == 1)
         return AbandonRun();
-    if (StepNotAvailable("FillNormalParams"))           // FillNormalParams(&seed)
+    if (FillNormalParams(&seed) == 1)
         return AbandonRun();
     if (FillTreeParams(&seed) == 1)
         return AbandonRun();
