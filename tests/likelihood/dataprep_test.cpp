@@ -377,6 +377,13 @@ TEST_F(DataPrep, VariableDummiesAreTheTwoConstantPatterns)
     EXPECT_EQ(Column(0), (std::vector<int>{1, 1, 1, 1, 1}));
     EXPECT_EQ(Column(1), (std::vector<int>{2, 2, 2, 2, 2}));
     EXPECT_EQ(Weights(), (std::vector<float>{0, 0, 2, 1}));
+    // Characters 2 and 5 share a pattern: both follow it behind the
+    // dummies. Characters 1 and 6 were dropped.
+    EXPECT_EQ(compColPos[1], 2);
+    EXPECT_EQ(compColPos[4], 2);
+    EXPECT_EQ(compCharPos[4], 2);
+    EXPECT_EQ(compColPos[2], 3);
+    EXPECT_EQ(compCharPos[5], 0);
 }
 
 TEST_F(DataPrep, NoDummiesLeaveTheDataAsTheyWere)
