@@ -600,7 +600,9 @@ int DoTreeParm(const char *parmName, const char *tkn)
         LogPrint("%s   A matrix must be specified before a tree can be read in\n", indent);
         return 1;
     }
-    if (inTreesBlock == 0) {
+    // Trees are read only while a summary command hands over a block and
+    // holds the records they are built in.
+    if (inTreesBlock == 0 || sumtNodes == nullptr) {
         LogPrint("%s   You must be in a trees block to read a tree\n", indent);
         return 1;
     }
@@ -669,7 +671,7 @@ int DoTreeParm(const char *parmName, const char *tkn)
 
 int DoTree()
 {
-    if (inTreesBlock == 0) {
+    if (inTreesBlock == 0 || sumtNodes == nullptr) {
         LogPrint("%s   You must be in a trees block to read a tree\n", indent);
         return 1;
     }
