@@ -262,6 +262,19 @@ TEST(LogPrior, SumOfManyParametersInAnyOrder)
     EXPECT_NEAR(LogPrior(0), forward, 1e-12);
 }
 
+// The Brownian-motion records of continuous data have no divisions and no
+// prior: only the branch lengths count.
+TEST(LogPrior, BrownianRecordsAddNothing)
+{
+    std::map<std::string, double> ref = ReferenceTable();
+    PriorFixture f({CONTINUOUS}, {});
+    bool sawEmptyRecord = false;
+    for (int i = 0; i < numParams; i++)
+        sawEmptyRecord = sawEmptyRecord || params[i].nRelParts == 0;
+    ASSERT_TRUE(sawEmptyRecord);
+    EXPECT_NEAR(LogPrior(0), ref["brlens_exp10_unrooted"], kTolerance);
+}
+
 TEST(LogPrior, LnFlatRatioDensity)
 {
     EXPECT_DOUBLE_EQ(LnFlatRatioDensity(0.0, 0.0, 0.0), std::log(36.0));
