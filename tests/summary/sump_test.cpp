@@ -389,3 +389,62 @@ TEST(Sump, ModelNumbersOutsideTheTenModelsAreNotCounted)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Sump, OneRunMarginalLikelihoodsOnScreenAndInTheFile)
+{
+    // Equal likelihoods: both means are that value.
+    std::string dir = MakeTempDir();
+    WriteFile(dir, "one.p", SampleFileText({"Gen", "LnL", "x"}, {{1, -10, 1}, {2, -10, 2}, {3, -10, 3}}));
+    std::string out = Typed(dir, "set nowarnings=yes autooverwrite=yes;\n"
+                                 "sump filename=one nruns=1 plot=no table=no printtofile=yes;");
+    EXPECT_TRUE(HasLines(out, "   Summarizing parameters in file one.p\n")) << out;
+    EXPECT_TRUE(HasLines(out, "\n   Estimated marginal likelihoods for run sampled in file \"one.p\":\n"
+                              "      (Use the harmonic mean for Bayes factor comparisons of models)\n\n"
+                              "   Arithmetic mean   Harmonic mean\n"
+                              "   --------------------------------\n"
+                              "         -10.00            -10.00\n"
+                              "   --------------------------------\n\n"))
+        << out;
+    std::string stat = ReadFileText(dir + "/one.stat");
+    EXPECT_EQ(stat, "[ID: None Available]\n"
+                    "\n   Estimated marginal likelihoods for run sampled in file \"one\"\n\n"
+                    "   Arithmetic mean   Harmonic mean\n"
+                    "   --------------------------------\n"
+                    "         -10.00            -10.00\n"
+                    "      --------------------------------\n"
+                    "\n");
+}
+
+TEST(Sump, ThreeRunsAreNamedWithEtc)
+{
+    std::string dir = TwoRunDir();
+    WriteFile(dir, "s.run3.p", SampleFileText(TwoRunNames(), RunTwoRows()));
+    std::string out = Typed(dir, "sump filename=s nruns=3 burnin=1 plot=no;");
+    EXPECT_TRUE(HasLines(out, "   Summarizing parameters in 3 files (s.run1.p,\n"
+                              "      s.run2.p, etc)\n"))
+        << out;
+    EXPECT_TRUE(HasLines(out, "   Estimated marginal likelihoods for runs sampled in files\n"
+                              "      \"s.run1.p\", \"s.run2.p\", etc:\n"))
+        << out;
+    EXPECT_TRUE(HasLines(out, "   Model parameter summaries over all 3 runs sampled in files\n"
+                              "      \"s.run1.p\", \"s.run2.p\" etc:\n"
+                              "      (Summaries are based on a total of 12 samples from 3 runs)\n"
+                              "      (Each run produced 5 samples of which 4 samples were included)\n"))
+        << out;
+}
+
+TEST(Sump, AFailureInAFileEndsWithoutTheBlockIndent)
+{
+    std::string dir = MakeTempDir();
+    WriteFile(dir, "f.nex", "#NEXUS\nbegin cladora;\nsump filename=missing nruns=1;\nend;\n");
+    CldResult r = RunCld({"f.nex"}, "", dir);
+    EXPECT_TRUE(HasLines(r.out, "      Could not open file \"missing.p\"\n"
+                                "      Make sure that 'Nruns' is set correctly\n"
+                                "   Error in command \"Sump\"\n"))
+        << r.out;
+    EXPECT_EQ(r.status, 1);
+}
+
+} // namespace
