@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -348,6 +349,16 @@ TEST(Sumt, AnEarlierPartitionFileStaysWhenAFailureFollows)
     WriteFile(dir, "x.t", WithTrees(kGoodTree + "   tree b = (1,2,3);\n"));
     Session(dir, "sumt filename=x nruns=1");
     EXPECT_EQ(ReadFileText(dir + "/x.parts"), "earlier\n");
+}
+
+TEST(Sumt, ADirectoryIsNotReadAsATreeFile)
+{
+    std::string dir = TreeDir({});
+    ASSERT_EQ(system(("mkdir " + dir + "/d.t").c_str()), 0);
+    std::string out = Session(dir, "sumt filename=d nruns=1");
+    EXPECT_TRUE(HasLines(out, "   \"d.t\" is not a regular file and cannot be read\n   Error in command \"Sumt\"\n"))
+        << out;
+    EXPECT_EQ(CountOf(out, "has not been freed"), 0) << out;
 }
 
 TEST(Sumt, SeveralRunsOrTreesAreNotAvailableYet)
