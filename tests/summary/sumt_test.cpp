@@ -384,6 +384,24 @@ TEST(Sumt, AFilenameTooLongForItsExtensionsIsRefused)
     EXPECT_EQ(CountOf(out, "has not been freed"), 0) << out;
 }
 
+TEST(SumtReader, ZeroLengthsGiveTheSameStatisticsInEitherOrder)
+{
+    // The branch of Beta and Gamma is 0 in one tree and 0.2 in the other: it
+    // counts twice, with the mean and variance of its one positive length.
+    const std::string zero = "   tree a = (1:0.1,((2:0.1,3:0.1):0.000000,4:0.1):0.1,5:0.1);\n";
+    const std::string positive = "   tree b = (1:0.1,((2:0.1,3:0.1):0.200000,4:0.1):0.1,5:0.1);\n";
+    std::string dir = TreeDir({{"zp.t", WithTrees(zero + positive)}, {"pz.t", WithTrees(positive + zero)}});
+    Session(dir, "sumt filename=zp nruns=1");
+    Session(dir, "sumt filename=pz nruns=1");
+    for (const char *name : {"zp", "pz"}) {
+        PartsFile parts = ReadParts(dir + "/" + name + ".parts");
+        ASSERT_EQ(parts.rows.count(".**.."), 1u) << name;
+        EXPECT_EQ(parts.rows[".**.."].num, 2) << name;
+        EXPECT_DOUBLE_EQ(parts.rows[".**.."].mean, 0.2) << name;
+        EXPECT_DOUBLE_EQ(parts.rows[".**.."].var, 0.0) << name;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Edge cases of the reader
 // ---------------------------------------------------------------------------
