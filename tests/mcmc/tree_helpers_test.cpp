@@ -22,6 +22,14 @@ Tree *Read(const std::string &newick, int unrootAt)
     return r.Read(unrootAt, &hasLengths);
 }
 
+TreeNode *Tip(Tree *t, int index)
+{
+    for (int i = 0; i < t->nNodes; i++)
+        if (IsTip(&t->nodes[i]) && t->nodes[i].index == index)
+            return &t->nodes[i];
+    return nullptr;
+}
+
 TEST(CopyTreeToTree, LinksFollowPositionsAndTheDestinationKeepsItsFlags)
 {
     TaxaSetUp taxa;
@@ -56,6 +64,35 @@ TEST(CopyTreeToTree, LinksFollowPositionsAndTheDestinationKeepsItsFlags)
     EXPECT_EQ(to->nConstraints, 2);
     FreeTree(from);
     FreeTree(to);
+}
+
+// A rearranged subtree, whose nodes carry the indices of nodes of the tree,
+// is put back: the tree takes its links and lengths.
+TEST(CopySubtreeBackToTree, TheTreeTakesTheSubtreesLinksAndLengths)
+{
+    TaxaSetUp taxa;
+    taxa.Set(4);
+    Tree *t = Read("((t0:1,t1:1):1,(t2:1,t3:1):1)", -1);
+    Tree *sub = Read("((t0:2,t2:3):4,(t1:5,t3:6):7)", -1);
+    // The subtree's interior nodes name the tree's interior nodes.
+    for (int i = 0; i < sub->nNodes; i++) {
+        TreeNode *p = &sub->nodes[i];
+        if (!IsTip(p))
+            p->index = t->nodes[i].index;
+    }
+    for (int i = 0; i < t->nNodes; i++)
+        t->nodes[i].marked = 0;
+    TreeNode *cherry = Tip(t, 0)->anc;
+    cherry->marked = 1;
+    CopySubtreeBackToTree(sub, t);
+    FillTreeDownPass(t);
+    EXPECT_EQ(TopologyKey(t), (std::vector<unsigned>{0x5u, 0xAu}));
+    EXPECT_EQ(Tip(t, 2)->length, 3.0);
+    EXPECT_EQ(Tip(t, 3)->length, 6.0);
+    EXPECT_EQ(Tip(t, 2)->anc, Tip(t, 0)->anc);
+    EXPECT_EQ(t->root->left->left->anc, t->root->left);
+    FreeTree(t);
+    FreeTree(sub);
 }
 
 TEST(PruneTree, NothingDeletedLeavesTheTreeAlone)
