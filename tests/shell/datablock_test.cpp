@@ -318,10 +318,12 @@ TEST(DataBlockRun, UnknownCharacterInAMatrixSaysWhere)
         const char *expected;
     } cases[] = {
         {"a\x01 ACGT\nb ACGT\n",
-         "      Unknown character \"\x01\" (ASCII code 1)\n      The error is in the first taxon name\n"},
+         "      Unknown character \"\\x01\" (ASCII code 1)\n      The error is in the first taxon name\n"
+         "      The error is on line 6 of the file \"d.nex\"\n"},
         {"a ACGT\nb AC\x01T\n",
-         "      Unknown character \"\x01\" (ASCII code 1)\n"
-         "      The error is in the name of the taxon following taxon a\n   Error in command \"Execute\"\n"},
+         "      Unknown character \"\\x01\" (ASCII code 1)\n"
+         "      The error is in the name of the taxon following taxon a\n"
+         "      The error is on line 7 of the file \"d.nex\"\n   Error in command \"Execute\"\n"},
     };
     for (const auto &c : cases) {
         CldResult r = RunFile(DataBlock(kDna24 + "matrix\n" + c.rows + ";"));
