@@ -55,7 +55,8 @@ std::string ReadFileText(const std::string &path)
 
 bool FileExists(const std::string &path) { return fs::exists(path); }
 
-CldResult RunCld(const std::vector<std::string> &args, const std::string &input, const std::string &dir)
+CldResult RunCld(const std::vector<std::string> &args, const std::string &input, const std::string &dir,
+                 int timeoutSeconds)
 {
     std::string workDir = dir.empty() ? MakeTempDir() : dir;
     std::string scratch = MakeTempDir();
@@ -63,7 +64,7 @@ CldResult RunCld(const std::vector<std::string> &args, const std::string &input,
     std::string outPath = (fs::path(scratch) / "stdout.txt").string();
     std::string errPath = (fs::path(scratch) / "stderr.txt").string();
 
-    std::vector<std::string> argv = {"/usr/bin/timeout", "120", CLD_BINARY};
+    std::vector<std::string> argv = {"/usr/bin/timeout", std::to_string(timeoutSeconds), CLD_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char *> cargv;
     for (auto &a : argv)

@@ -18,8 +18,11 @@ std::string ReadFileText(const std::string &path);
 bool FileExists(const std::string &path);
 
 // Runs cld with the arguments, standard input from the text, in the
-// directory (the temp dir of the call when empty). Gives up after 120 s.
-CldResult RunCld(const std::vector<std::string> &args, const std::string &input = "", const std::string &dir = "");
+// directory (the temp dir of the call when empty). Gives up after
+// timeoutSeconds (the status is then that of timeout(1), 124), so that a
+// program that hangs fails its test instead of blocking it.
+CldResult RunCld(const std::vector<std::string> &args, const std::string &input = "", const std::string &dir = "",
+                 int timeoutSeconds = 120);
 
 // True when the lines of block appear in out one after the other.
 bool HasLines(const std::string &out, const std::string &block);
