@@ -104,3 +104,38 @@ int CountOf(const std::string &out, const std::string &text)
         n++;
     return n;
 }
+
+std::string Indented(const std::string &lines)
+{
+    std::string out;
+    size_t start = 0;
+    while (start < lines.size()) {
+        size_t end = lines.find('\n', start);
+        if (end == std::string::npos)
+            end = lines.size() - 1;
+        if (end > start)
+            out += "   ";
+        out += lines.substr(start, end - start + 1);
+        start = end + 1;
+    }
+    return out;
+}
+
+CldResult RunPrivateBlock(const std::string &fixture, const std::string &commands)
+{
+    std::string data = "#NEXUS\n";
+    if (!fixture.empty()) {
+        std::string path = std::string(CLD_TEST_DATA) + "/" + fixture;
+        data = ReadFileText(path);
+        if (data.empty())
+            return CldResult{"", "the fixture " + path + " cannot be read", -1};
+    }
+    std::string dir = MakeTempDir();
+    WriteFile(dir, "run.nex", data + "begin cladora;\n" + commands + "\nend;\n");
+    return RunCld({"run.nex"}, "", dir);
+}
+
+std::string PrivateBlockOutput(const std::string &lines, bool closed)
+{
+    return "   Reading Cladora block\n" + Indented(lines) + (closed ? "   Exiting Cladora block\n" : "");
+}

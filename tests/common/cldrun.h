@@ -28,3 +28,15 @@ CldResult RunCld(const std::vector<std::string> &args, const std::string &input 
 bool HasLines(const std::string &out, const std::string &block);
 // Number of times text occurs in out.
 int CountOf(const std::string &out, const std::string &text);
+
+// Inside a private block every message line carries an indent of three
+// blanks; the empty lines carry none.
+std::string Indented(const std::string &lines);
+// Runs, in batch mode, the fixture (a file under tests/data; a bare "#NEXUS"
+// line when the name is empty) followed by a private block of the commands.
+// A fixture that cannot be read gives status -1 and says so in err.
+CldResult RunPrivateBlock(const std::string &fixture, const std::string &commands);
+// What such a run prints for commands that print lines (without the
+// indent): the block's opening line, the lines, and the closing line when
+// the block was read to its end.
+std::string PrivateBlockOutput(const std::string &lines, bool closed);
