@@ -1,5 +1,6 @@
 #include "common/cldrun.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -138,4 +139,24 @@ CldResult RunPrivateBlock(const std::string &fixture, const std::string &command
 std::string PrivateBlockOutput(const std::string &lines, bool closed)
 {
     return "   Reading Cladora block\n" + Indented(lines) + (closed ? "   Exiting Cladora block\n" : "");
+}
+
+std::string CaseText(const std::string &text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size() && out.size() < 60; i++) {
+        unsigned char c = (unsigned char)text[i];
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c < 0x20 || c >= 0x7f) {
+            char code[8];
+            snprintf(code, sizeof(code), "\\x%02x", c);
+            out += code;
+        } else {
+            out += (char)c;
+        }
+    }
+    if (out.size() >= 60)
+        out += "...";
+    return out;
 }

@@ -24,6 +24,10 @@ bool FileExists(const std::string &path);
 CldResult RunCld(const std::vector<std::string> &args, const std::string &input = "", const std::string &dir = "",
                  int timeoutSeconds = 120);
 
+// A case's text as test listings show it: one line, control bytes and
+// bytes of other encodings escaped, cut after 60 characters.
+std::string CaseText(const std::string &text);
+
 // True when the lines of block appear in out one after the other.
 bool HasLines(const std::string &out, const std::string &block);
 // Number of times text occurs in out.

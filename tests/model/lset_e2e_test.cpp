@@ -15,6 +15,8 @@ struct E2eCase {
     int status;             // exit status of the batch run
 };
 
+std::ostream &operator<<(std::ostream &os, const E2eCase &c) { return os << CaseText(c.commands); }
+
 class ModelCommands : public ::testing::TestWithParam<E2eCase> {};
 
 TEST_P(ModelCommands, PrintTheirLines)

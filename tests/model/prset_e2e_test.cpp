@@ -21,6 +21,8 @@ struct E2eCase {
     int status;             // exit status of the batch run
 };
 
+std::ostream &operator<<(std::ostream &os, const E2eCase &c) { return os << CaseText(c.commands); }
+
 class PrsetCommands : public ::testing::TestWithParam<E2eCase> {};
 
 TEST_P(PrsetCommands, PrintTheirLines)

@@ -21,6 +21,8 @@ struct ShowmodelCase {
     std::string expected;   // the printout of showmodel, without the indent
 };
 
+std::ostream &operator<<(std::ostream &os, const ShowmodelCase &c) { return os << c.name; }
+
 class ShowmodelRun : public ::testing::TestWithParam<ShowmodelCase> {};
 
 TEST_P(ShowmodelRun, PrintsTheModel)

@@ -398,6 +398,8 @@ struct PriorCase {
     const char *lines;      // lines that must appear in the printout, in order
 };
 
+std::ostream &operator<<(std::ostream &os, const PriorCase &c) { return os << c.name; }
+
 class ShowmodelPriors : public ::testing::TestWithParam<PriorCase> {};
 
 TEST_P(ShowmodelPriors, PrintTheirTexts)

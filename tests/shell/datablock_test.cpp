@@ -45,6 +45,8 @@ struct RefusalCase {
     int matricesRead = 0;    // matrices of earlier blocks that were read
 };
 
+std::ostream &operator<<(std::ostream &os, const RefusalCase &c) { return os << c.name; }
+
 class Refusal : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(Refusal, PrintsItsMessageAndFails)
@@ -200,6 +202,8 @@ struct MatrixCase {
     std::string file;
     std::string expected;
 };
+
+std::ostream &operator<<(std::ostream &os, const MatrixCase &c) { return os << c.name; }
 
 class Reads : public ::testing::TestWithParam<MatrixCase> {};
 

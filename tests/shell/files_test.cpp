@@ -16,6 +16,8 @@ struct EndingCase {
     const char *report;
 };
 
+std::ostream &operator<<(std::ostream &os, const EndingCase &c) { return os << c.name; }
+
 class LineEndingTest : public ::testing::TestWithParam<EndingCase> {};
 
 TEST_P(LineEndingTest, ReportsTheEndingAndReadsTheLines)
