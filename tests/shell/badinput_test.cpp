@@ -50,6 +50,8 @@ const BadInputCase kBadInputs[] = {
      {"   \"f\" is not a regular file\n   Could not open file \"f\"\n   Could not open log file \"f\"\n"
       "   Error in command \"Log\"\n"},
      {}},
+    {"fifo_as_log_file_appended_to", {{"f", kFifo}, {"a.nex", "log start append filename=f;\n"}}, {"a.nex"}, 1,
+     {"   \"f\" is not a regular file\n   Could not open log file \"f\"\n   Error in command \"Log\"\n"}, {}},
     {"fifo_as_manual_file", {{"f", kFifo}, {"a.nex", "manual filename=f;\n"}}, {"a.nex"}, 1,
      {"   \"f\" is not a regular file\n   Error in command \"Manual\"\n"}, {}},
 
