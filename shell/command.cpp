@@ -338,7 +338,10 @@ int CheckCommandCharacters(const char *cmdStr, size_t length)
 {
     int depth = commentDepth;
     int commented = inComment;
-    ForeignBlockTracker block{inForeignBlock, expectedKinds == TokenBit(TK_COMMAND), false, false};
+    // A "begin" at the end of the line before leaves its block name to this one.
+    bool beginNameDue = curCommand != nullptr && !strcmp(curCommand->name, "Begin") &&
+                        expectedKinds == TokenBit(TK_PARAMETER) && inForeignBlock == 0;
+    ForeignBlockTracker block{inForeignBlock, expectedKinds == TokenBit(TK_COMMAND), beginNameDue, false};
     for (size_t i = 0; i < length; i++) {
         char c = cmdStr[i];
         if (IsWordChar((unsigned char)c)) {

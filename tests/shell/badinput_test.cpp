@@ -99,6 +99,9 @@ const BadInputCase kBadInputs[] = {
     {"utf8_in_a_skipped_block_and_a_comment",
      {{"u.nex", "#NEXUS\nbegin notes;\n text = \"\xc3\xa9t\xc3\xa9\";\nend;\n[ \xc3\xa9 ] version;\n"}}, {"u.nex"}, 0,
      {"   Skipping \"notes\" block\n", "   Version   ", kTasksDone}, {"Unknown character"}},
+    {"utf8_in_a_skipped_block_named_on_the_next_line",
+     {{"u.nex", "#NEXUS\nbegin\nnotes; text = \"\xc3\xa9\"; end;\nversion;\n"}}, {"u.nex"}, 0,
+     {"   Skipping \"notes\" block\n", "   Version   ", kTasksDone}, {"Unknown character"}},
     {"utf8_where_a_command_is_read", {{"u.nex", "#NEXUS\nversion; [ok] v\xc3\xa9rsion;\n"}}, {"u.nex"}, 1,
      {"   Unknown character \"\\xc3\" (ASCII code -61)\n   The error is on line 2 of the file \"u.nex\"\n"
       "   Error in command \"Execute\"\n"},
