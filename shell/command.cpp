@@ -347,7 +347,8 @@ int CheckCommandCharacters(const char *cmdStr, size_t length)
         if (IsWordChar((unsigned char)c)) {
             size_t start = i;
             bool isNumber = IsAsciiDigit((unsigned char)c) || c == '.';
-            while (i + 1 < length && (IsWordChar((unsigned char)cmdStr[i + 1]) || (cmdStr[i + 1] == '-' && !isNumber))) {
+            while (i + 1 < length &&
+                   (IsWordChar((unsigned char)cmdStr[i + 1]) || (cmdStr[i + 1] == '-' && !isNumber))) {
                 i++;
                 if (!IsAsciiDigit((unsigned char)cmdStr[i]) && cmdStr[i] != '.')
                     isNumber = false;

@@ -34,7 +34,8 @@ std::ostream &operator<<(std::ostream &os, const BadInputCase &c) { return os <<
 
 const std::string kDnaBlock = "#NEXUS\nbegin data;\ndimensions ntax=2 nchar=4;\nformat datatype=dna;\n";
 const std::string kTwoRows = "matrix\nA ACGT\nB ACGT\n;\nend;\n";
-const std::string kOpenAtEnd = "   Reached end of file\n      Reached end of file while a command (or block) was still open\n";
+const std::string kOpenAtEnd =
+    "   Reached end of file\n      Reached end of file while a command (or block) was still open\n";
 const std::string kExitError = "   Will exit with signal 1 (error) because quitonerror is set to yes\n";
 const std::string kTasksDone = "   Tasks completed, exiting program because mode is noninteractive\n";
 
@@ -56,8 +57,8 @@ const BadInputCase kBadInputs[] = {
      {"   \"f\" is not a regular file\n   Error in command \"Manual\"\n"}, {}},
 
     // A NUL byte is a control byte like any other: it does not end the line.
-    {"nul_byte_after_the_states", {{"d.nex", kDnaBlock + "matrix\nA ACGT" + std::string(1, '\0') + "\xff garbage\nB ACGT\n;\nend;\n"}},
-     {"d.nex"}, 1,
+    {"nul_byte_after_the_states",
+     {{"d.nex", kDnaBlock + "matrix\nA ACGT" + std::string(1, '\0') + "\xff garbage\nB ACGT\n;\nend;\n"}}, {"d.nex"}, 1,
      {"      Unknown character \"\\x00\" (ASCII code 0)\n      The error is in the first taxon name\n"
       "      The error is on line 6 of the file \"d.nex\"\n   Error in command \"Execute\"\n"},
      {"Successfully read matrix"}},
@@ -66,13 +67,15 @@ const BadInputCase kBadInputs[] = {
       "      The error is on line 6 of the file \"d.nex\"\n"},
      {"Successfully read matrix"}},
     {"nul_byte_inside_a_comment",
-     {{"d.nex", kDnaBlock + "[ a comment " + std::string(1, '\0') + " that closes ] matrix\nA ACGT\nB ACGT\n;\nend;\n"}},
+     {{"d.nex",
+       kDnaBlock + "[ a comment " + std::string(1, '\0') + " that closes ] matrix\nA ACGT\nB ACGT\n;\nend;\n"}},
      {"d.nex"}, 0, {"      Successfully read matrix\n   Exiting data block\n"}, {"Unknown character"}},
 
     // A file that ends inside a command or a block fails, and a half-read
     // matrix is dropped.
     {"end_of_file_inside_matrix", {{"d.nex", kDnaBlock + "matrix\nA ACGT\nB AC"}}, {"d.nex"}, 1,
-     {kOpenAtEnd + "      Deleting matrix\n   Error in command \"Execute\"\n" + kExitError}, {"Successfully read matrix"}},
+     {kOpenAtEnd + "      Deleting matrix\n   Error in command \"Execute\"\n" + kExitError},
+     {"Successfully read matrix"}},
     {"end_of_file_inside_lset", {{"d.nex", kDnaBlock + kTwoRows + "lset nst=6\n"}}, {"d.nex"}, 1,
      {"      Setting Nst to 6\n" + kOpenAtEnd + "   Error in command \"Execute\"\n"},
      {}},
@@ -107,7 +110,8 @@ const BadInputCase kBadInputs[] = {
       "   Error in command \"Execute\"\n"},
      {"   Version   "}},
     {"corpus_utf8_in_a_notes_block", {{"commonnexus__encoding.nex", ""}}, {"commonnexus__encoding.nex"}, 0,
-     {"   Skipping \"TAXA\" block\n   Skipping \"NOTES\" block\n   Skipping \"CHARACTERS\" block\nReached end of file\n",
+     {"   Skipping \"TAXA\" block\n   Skipping \"NOTES\" block\n   Skipping \"CHARACTERS\" block\n"
+      "Reached end of file\n",
       kTasksDone},
      {"Unknown character"}},
     // Its characters block carries UTF-8 in a state label; the file then

@@ -42,8 +42,6 @@ struct PartitionCase {
     const char *last;       // divisions of the last of them
 };
 
-std::ostream &operator<<(std::ostream &os, const PartitionCase &c) { return os << CaseText(c.lines.empty() ? std::string() : c.lines.back()); }
-
 const char *const kByType = "111111112222";
 
 TEST(Partition, DivisionsFromRangesStepsAndSets)
