@@ -192,10 +192,11 @@ static bool IsCommandOrBlockOpen()
            inForeignBlock == 1;
 }
 
-// A line that passed the character check may still hold NUL bytes inside
-// comments or a skipped block (or after the first recognised command, none).
-// They become a byte that the tokenizer stops at, like any other byte that
-// no command may hold, so that the rest of the line is not cut off.
+// A line that passed the character check may still hold NUL bytes: inside
+// comments and skipped blocks, or before the file's first command. They
+// become a byte that no command may hold, which the dispatcher skips in
+// comments and blocks and the tokenizer stops at elsewhere, as at any such
+// byte, instead of the NUL cutting the line short.
 static void ReplaceNulBytes(char *line, int length)
 {
     for (int i = 0; i < length; i++)
