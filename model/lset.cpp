@@ -175,11 +175,181 @@ static bool IsValueCall()
 // Lset
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// A word field of the model settings and its size.
+struct WordField {
+    char *text;
+    size_t size;
+};
+
+template <size_t N> WordField Field(char (&text)[N])
+{
+    return {text, N};
+}
+
+// The state frequency prior returns to its default when the nucleotide model
+// changes.
+void ResetStatefreqPrior(int i)
+{
+    ModelParams *mp = &modelParams[i];
+    mp->numModelStates = NumModelStates(i);
+    CopyWord(mp->statefreqpr, sizeof mp->statefreqpr, "Dirichlet");
+    CopyWord(mp->statefreqFixedType, sizeof mp->statefreqFixedType, "Equal");
+    for (int j = 0; j < 200; j++) {
+        mp->statefreqFixed[j] = 0.0;
+        mp->statefreqDirichlet[j] = 1.0;
+    }
+}
+
+void ApplyGeneticCode(int i)
+{
+    SetGeneticCode(i);
+    modelParams[i].numModelStates = NumModelStates(i);
+}
+
+// Rates that need invariable sites or a gamma shape on a nucleotide or
+// protein model are written to those data types only.
+int RatesTypes(const char *word)
+{
+    if (!strcmp(word, "Adgamma") || !strcmp(word, "Propinv") || !strcmp(word, "Invgamma"))
+        return NUC_OR_PROTEIN;
+    return DISCRETE;
+}
+
+// An lset parameter whose value is a word of its value list: the field it
+// sets, the data types it is written to, and its messages.
+struct LsetWordRow {
+    const char *parmName;
+    WordField (*field)(ModelParams &mp);
+    int types;
+    int (*typesOf)(const char *word);   // the data types by value, instead of types; or none
+    int valueKinds;                     // token kinds accepted after "="
+    const char *invalid;                // the value matches no word
+    const char *shortForm;              // with the word
+    const char *longForm;               // with the word and the partition number
+    void (*afterWrite)(int i);          // more to set in a written division, or none
+    const char *afterAll;               // printed once when a division was written, or none
+};
+
+const LsetWordRow lsetWordRows[] = {
+    {"Nucmodel", [](ModelParams &mp) { return Field(mp.nucmodel); }, NUCLEOTIDE, nullptr, TokenBit(TK_NAME),
+     "%s   Invalid DNA substitution model\n", "%s   Setting Nucmodel to %s\n",
+     "%s   Setting Nucmodel to %s for partition %d\n", ResetStatefreqPrior,
+     "%s   Set state frequency prior to default\n"},
+    {"Nst", [](ModelParams &mp) { return Field(mp.nst); }, NUCLEOTIDE, nullptr,
+     TokenBit(TK_NAME) | TokenBit(TK_NUMBER), "%s   Invalid Nst argument\n", "%s   Setting Nst to %s\n",
+     "%s   Setting Nst to %s for partition %d\n", nullptr, nullptr},
+    {"Code", [](ModelParams &mp) { return Field(mp.code); }, NUCLEOTIDE, nullptr, TokenBit(TK_NAME),
+     "%s   Invalid genetic code argument\n", "%s   Setting Code to %s\n", "%s   Setting Code to %s for partition %d\n",
+     ApplyGeneticCode, nullptr},
+    {"Ploidy", [](ModelParams &mp) { return Field(mp.ploidy); }, NUCLEOTIDE, nullptr, TokenBit(TK_NAME),
+     "%s   Invalid ploidy level argument\n", "%s   Setting ploidy level to %s\n",
+     "%s   Setting ploidy level to %s for partition %d\n", nullptr, nullptr},
+    {"Omegavar", [](ModelParams &mp) { return Field(mp.omegavar); }, NUCLEOTIDE, nullptr, TokenBit(TK_NAME),
+     "%s   Invalid omega variation argument\n", "%s   Setting Omegavar to %s\n",
+     "%s   Setting Omegavar to %s for partition %d\n", nullptr, nullptr},
+    {"Rates", [](ModelParams &mp) { return Field(mp.rates); }, DISCRETE, RatesTypes, TokenBit(TK_NAME),
+     "%s   Invalid Rates argument\n", "%s   Setting Rates to %s\n", "%s   Setting Rates to %s for partition %d\n",
+     nullptr, nullptr},
+    {"Covarion", [](ModelParams &mp) { return Field(mp.covarion); }, NUC_OR_PROTEIN, nullptr, TokenBit(TK_NAME),
+     "%s   Invalid Rates argument\n", "%s   Setting Covarion to %s\n",
+     "%s   Setting Covarion to %s for partition %d\n", nullptr, nullptr},
+    {"Coding", [](ModelParams &mp) { return Field(mp.coding); }, BINARY_OR_STANDARD, nullptr, TokenBit(TK_NAME),
+     "%s   Invalid argument for missing patterns\n", "%s   Setting Coding to %s\n",
+     "%s   Setting Coding to %s for partition %d\n", nullptr, nullptr},
+    {"Parsmodel", [](ModelParams &mp) { return Field(mp.parsmodel); }, ANY_TYPE, nullptr, TokenBit(TK_NAME),
+     "%s   Invalid argument for using (so-called) parsimony model\n", "%s   Setting Parsmodel to %s\n",
+     "%s   Setting Parsmodel to %s for partition %d\n", nullptr, nullptr},
+    {"Augment", [](ModelParams &mp) { return Field(mp.augment); }, DISCRETE, nullptr, TokenBit(TK_NAME),
+     "%s   Invalid argument for data augmentation\n", "%s   Setting Augmentdata to %s\n",
+     "%s   Setting Augmentdata to %s for partition %d\n", nullptr, nullptr},
+};
+
+// An lset parameter whose value is a number of categories, from 2 to 19.
+struct LsetCountRow {
+    const char *parmName;
+    int ModelParams::*field;
+    int types;
+    const char *invalid;     // with the limit, 20
+    const char *shortForm;   // with the number
+    const char *longForm;    // with the number and the partition number
+};
+
+const LsetCountRow lsetCountRows[] = {
+    {"Ngammacat", &ModelParams::ngammacat, DISCRETE, "%s   Invalid Ngammacat argument (should be between 2 and %d)\n",
+     "%s   Setting Ngammacat to %d\n", "%s   Setting Ngammacat to %d for partition %d\n"},
+    {"Nbetacat", &ModelParams::nbetacat, BINARY_OR_STANDARD,
+     "%s   Invalid Nbetacat argument (should be between 2 and %d)\n", "%s   Setting Nbetacat to %d\n",
+     "%s   Setting Nbetacat to %d for partition %d\n"},
+};
+
+int SetLsetWord(const LsetWordRow &row, const char *tkn)
+{
+    if (IsEqualsCall()) {
+        expectedKinds = row.valueKinds;
+        return 0;
+    }
+    if (!IsValueCall())
+        return 1;
+    char word[CMD_STRING_LENGTH];
+    if (MatchParameterValue(tkn, word)) {
+        LogPrint(row.invalid, indent);
+        return 1;
+    }
+    const int types = row.typesOf != nullptr ? row.typesOf(word) : row.types;
+    int numWritten = 0;
+    for (int i = 0; i < NumDivisionsInUse(); i++) {
+        if (!IsWritten(i, types))
+            continue;
+        WordField field = row.field(modelParams[i]);
+        CopyWord(field.text, field.size, word);
+        if (row.afterWrite != nullptr)
+            row.afterWrite(i);
+        numWritten++;
+        if (IsShortForm())
+            LogPrint(row.shortForm, indent, word);
+        else
+            LogPrint(row.longForm, indent, word, i + 1);
+    }
+    if (numWritten > 0 && row.afterAll != nullptr)
+        LogPrint(row.afterAll, indent);
+    ExpectNextParameter();
+    return 0;
+}
+
+int SetLsetCount(const LsetCountRow &row, const char *tkn)
+{
+    if (IsEqualsCall()) {
+        expectedKinds = TokenBit(TK_NUMBER);
+        return 0;
+    }
+    if (expectedKinds != TokenBit(TK_NUMBER))
+        return 1;
+    int n;
+    if (ReadInt(tkn, &n))
+        return 1;
+    if (n < 2 || n >= 20) {
+        LogPrint(row.invalid, indent, 20);
+        return 1;
+    }
+    for (int i = 0; i < NumDivisionsInUse(); i++) {
+        if (!IsWritten(i, row.types))
+            continue;
+        modelParams[i].*row.field = n;
+        if (IsShortForm())
+            LogPrint(row.shortForm, indent, n);
+        else
+            LogPrint(row.longForm, indent, n, i + 1);
+    }
+    ExpectNextParameter();
+    return 0;
+}
+
+}  // namespace
+
 int DoLsetParm(const char *parmName, const char *tkn)
 {
-    char word[CMD_STRING_LENGTH];
-    int n = 0;
-
     if (!isMatrixDefined) {
         LogPrint("%s   A matrix must be specified before the model can be defined\n", indent);
         return 1;
@@ -193,7 +363,6 @@ int DoLsetParm(const char *parmName, const char *tkn)
         expectedKinds = TokenBit(TK_EQUALS);
         return 0;
     }
-    const int nDivs = NumDivisionsInUse();
 
     if (!strcmp(parmName, "Applyto")) {
         if (IsEqualsCall()) {
@@ -202,7 +371,6 @@ int DoLsetParm(const char *parmName, const char *tkn)
         }
         return ReadPartitionList(tkn, activeParts);
     }
-
     if (!strcmp(parmName, "Aamodel")) {
         if (IsEqualsCall()) {
             LogPrint("%s   Aamodel argument for lset deprecated.\n", indent);
@@ -210,317 +378,12 @@ int DoLsetParm(const char *parmName, const char *tkn)
         }
         return 1;
     }
-
-    if (!strcmp(parmName, "Nucmodel")) {
-        if (IsEqualsCall()) {
-            expectedKinds = TokenBit(TK_NAME);
-            return 0;
-        }
-        if (!IsValueCall())
-            return 1;
-        if (MatchParameterValue(tkn, word)) {
-            LogPrint("%s   Invalid DNA substitution model\n", indent);
-            return 1;
-        }
-        int numWritten = 0;
-        for (int i = 0; i < nDivs; i++) {
-            if (!IsWritten(i, NUCLEOTIDE))
-                continue;
-            ModelParams *mp = &modelParams[i];
-            CopyWord(mp->nucmodel, sizeof mp->nucmodel, word);
-            mp->numModelStates = NumModelStates(i);
-            // The state frequency prior returns to its default.
-            CopyWord(mp->statefreqpr, sizeof mp->statefreqpr, "Dirichlet");
-            CopyWord(mp->statefreqFixedType, sizeof mp->statefreqFixedType, "Equal");
-            for (int j = 0; j < 200; j++) {
-                mp->statefreqFixed[j] = 0.0;
-                mp->statefreqDirichlet[j] = 1.0;
-            }
-            numWritten++;
-            if (IsShortForm())
-                LogPrint("%s   Setting Nucmodel to %s\n", indent, word);
-            else
-                LogPrint("%s   Setting Nucmodel to %s for partition %d\n", indent, word, i + 1);
-        }
-        if (numWritten > 0)
-            LogPrint("%s   Set state frequency prior to default\n", indent);
-        ExpectNextParameter();
-        return 0;
-    }
-
-    if (!strcmp(parmName, "Nst")) {
-        if (IsEqualsCall()) {
-            expectedKinds = TokenBit(TK_NAME) | TokenBit(TK_NUMBER);
-            return 0;
-        }
-        if (!IsValueCall())
-            return 1;
-        if (MatchParameterValue(tkn, word)) {
-            LogPrint("%s   Invalid Nst argument\n", indent);
-            return 1;
-        }
-        for (int i = 0; i < nDivs; i++) {
-            if (!IsWritten(i, NUCLEOTIDE))
-                continue;
-            CopyWord(modelParams[i].nst, sizeof modelParams[i].nst, word);
-            if (IsShortForm())
-                LogPrint("%s   Setting Nst to %s\n", indent, word);
-            else
-                LogPrint("%s   Setting Nst to %s for partition %d\n", indent, word, i + 1);
-        }
-        ExpectNextParameter();
-        return 0;
-    }
-
-    if (!strcmp(parmName, "Code")) {
-        if (IsEqualsCall()) {
-            expectedKinds = TokenBit(TK_NAME);
-            return 0;
-        }
-        if (!IsValueCall())
-            return 1;
-        if (MatchParameterValue(tkn, word)) {
-            LogPrint("%s   Invalid genetic code argument\n", indent);
-            return 1;
-        }
-        for (int i = 0; i < nDivs; i++) {
-            if (!IsWritten(i, NUCLEOTIDE))
-                continue;
-            CopyWord(modelParams[i].code, sizeof modelParams[i].code, word);
-            SetGeneticCode(i);
-            modelParams[i].numModelStates = NumModelStates(i);
-            if (IsShortForm())
-                LogPrint("%s   Setting Code to %s\n", indent, word);
-            else
-                LogPrint("%s   Setting Code to %s for partition %d\n", indent, word, i + 1);
-        }
-        ExpectNextParameter();
-        return 0;
-    }
-
-    if (!strcmp(parmName, "Ploidy")) {
-        if (IsEqualsCall()) {
-            expectedKinds = TokenBit(TK_NAME);
-            return 0;
-        }
-        if (!IsValueCall())
-            return 1;
-        if (MatchParameterValue(tkn, word)) {
-            LogPrint("%s   Invalid ploidy level argument\n", indent);
-            return 1;
-        }
-        for (int i = 0; i < nDivs; i++) {
-            if (!IsWritten(i, NUCLEOTIDE))
-                continue;
-            CopyWord(modelParams[i].ploidy, sizeof modelParams[i].ploidy, word);
-            if (IsShortForm())
-                LogPrint("%s   Setting ploidy level to %s\n", indent, word);
-            else
-                LogPrint("%s   Setting ploidy level to %s for partition %d\n", indent, word, i + 1);
-        }
-        ExpectNextParameter();
-        return 0;
-    }
-
-    if (!strcmp(parmName, "Omegavar")) {
-        if (IsEqualsCall()) {
-            expectedKinds = TokenBit(TK_NAME);
-            return 0;
-        }
-        if (!IsValueCall())
-            return 1;
-        if (MatchParameterValue(tkn, word)) {
-            LogPrint("%s   Invalid omega variation argument\n", indent);
-            return 1;
-        }
-        for (int i = 0; i < nDivs; i++) {
-            if (!IsWritten(i, NUCLEOTIDE))
-                continue;
-            CopyWord(modelParams[i].omegavar, sizeof modelParams[i].omegavar, word);
-            if (IsShortForm())
-                LogPrint("%s   Setting Omegavar to %s\n", indent, word);
-            else
-                LogPrint("%s   Setting Omegavar to %s for partition %d\n", indent, word, i + 1);
-        }
-        ExpectNextParameter();
-        return 0;
-    }
-
-    if (!strcmp(parmName, "Rates")) {
-        if (IsEqualsCall()) {
-            expectedKinds = TokenBit(TK_NAME);
-            return 0;
-        }
-        if (!IsValueCall())
-            return 1;
-        if (MatchParameterValue(tkn, word)) {
-            LogPrint("%s   Invalid Rates argument\n", indent);
-            return 1;
-        }
-        int types = DISCRETE;
-        if (!strcmp(word, "Adgamma") || !strcmp(word, "Propinv") || !strcmp(word, "Invgamma"))
-            types = NUC_OR_PROTEIN;
-        for (int i = 0; i < nDivs; i++) {
-            if (!IsWritten(i, types))
-                continue;
-            CopyWord(modelParams[i].rates, sizeof modelParams[i].rates, word);
-            if (IsShortForm())
-                LogPrint("%s   Setting Rates to %s\n", indent, word);
-            else
-                LogPrint("%s   Setting Rates to %s for partition %d\n", indent, word, i + 1);
-        }
-        ExpectNextParameter();
-        return 0;
-    }
-
-    if (!strcmp(parmName, "Covarion")) {
-        if (IsEqualsCall()) {
-            expectedKinds = TokenBit(TK_NAME);
-            return 0;
-        }
-        if (!IsValueCall())
-            return 1;
-        if (MatchParameterValue(tkn, word)) {
-            LogPrint("%s   Invalid Rates argument\n", indent);
-            return 1;
-        }
-        for (int i = 0; i < nDivs; i++) {
-            if (!IsWritten(i, NUC_OR_PROTEIN))
-                continue;
-            CopyWord(modelParams[i].covarion, sizeof modelParams[i].covarion, word);
-            if (IsShortForm())
-                LogPrint("%s   Setting Covarion to %s\n", indent, word);
-            else
-                LogPrint("%s   Setting Covarion to %s for partition %d\n", indent, word, i + 1);
-        }
-        ExpectNextParameter();
-        return 0;
-    }
-
-    if (!strcmp(parmName, "Coding")) {
-        if (IsEqualsCall()) {
-            expectedKinds = TokenBit(TK_NAME);
-            return 0;
-        }
-        if (!IsValueCall())
-            return 1;
-        if (MatchParameterValue(tkn, word)) {
-            LogPrint("%s   Invalid argument for missing patterns\n", indent);
-            return 1;
-        }
-        for (int i = 0; i < nDivs; i++) {
-            if (!IsWritten(i, BINARY_OR_STANDARD))
-                continue;
-            CopyWord(modelParams[i].coding, sizeof modelParams[i].coding, word);
-            if (IsShortForm())
-                LogPrint("%s   Setting Coding to %s\n", indent, word);
-            else
-                LogPrint("%s   Setting Coding to %s for partition %d\n", indent, word, i + 1);
-        }
-        ExpectNextParameter();
-        return 0;
-    }
-
-    if (!strcmp(parmName, "Parsmodel")) {
-        if (IsEqualsCall()) {
-            expectedKinds = TokenBit(TK_NAME);
-            return 0;
-        }
-        if (!IsValueCall())
-            return 1;
-        if (MatchParameterValue(tkn, word)) {
-            LogPrint("%s   Invalid argument for using (so-called) parsimony model\n", indent);
-            return 1;
-        }
-        for (int i = 0; i < nDivs; i++) {
-            if (!IsWritten(i, ANY_TYPE))
-                continue;
-            CopyWord(modelParams[i].parsmodel, sizeof modelParams[i].parsmodel, word);
-            if (IsShortForm())
-                LogPrint("%s   Setting Parsmodel to %s\n", indent, word);
-            else
-                LogPrint("%s   Setting Parsmodel to %s for partition %d\n", indent, word, i + 1);
-        }
-        ExpectNextParameter();
-        return 0;
-    }
-
-    if (!strcmp(parmName, "Augment")) {
-        if (IsEqualsCall()) {
-            expectedKinds = TokenBit(TK_NAME);
-            return 0;
-        }
-        if (!IsValueCall())
-            return 1;
-        if (MatchParameterValue(tkn, word)) {
-            LogPrint("%s   Invalid argument for data augmentation\n", indent);
-            return 1;
-        }
-        for (int i = 0; i < nDivs; i++) {
-            if (!IsWritten(i, DISCRETE))
-                continue;
-            CopyWord(modelParams[i].augment, sizeof modelParams[i].augment, word);
-            if (IsShortForm())
-                LogPrint("%s   Setting Augmentdata to %s\n", indent, word);
-            else
-                LogPrint("%s   Setting Augmentdata to %s for partition %d\n", indent, word, i + 1);
-        }
-        ExpectNextParameter();
-        return 0;
-    }
-
-    if (!strcmp(parmName, "Ngammacat")) {
-        if (IsEqualsCall()) {
-            expectedKinds = TokenBit(TK_NUMBER);
-            return 0;
-        }
-        if (expectedKinds != TokenBit(TK_NUMBER))
-            return 1;
-        if (ReadInt(tkn, &n))
-            return 1;
-        if (n < 2 || n >= 20) {
-            LogPrint("%s   Invalid Ngammacat argument (should be between 2 and %d)\n", indent, 20);
-            return 1;
-        }
-        for (int i = 0; i < nDivs; i++) {
-            if (!IsWritten(i, DISCRETE))
-                continue;
-            modelParams[i].ngammacat = n;
-            if (IsShortForm())
-                LogPrint("%s   Setting Ngammacat to %d\n", indent, n);
-            else
-                LogPrint("%s   Setting Ngammacat to %d for partition %d\n", indent, n, i + 1);
-        }
-        ExpectNextParameter();
-        return 0;
-    }
-
-    if (!strcmp(parmName, "Nbetacat")) {
-        if (IsEqualsCall()) {
-            expectedKinds = TokenBit(TK_NUMBER);
-            return 0;
-        }
-        if (expectedKinds != TokenBit(TK_NUMBER))
-            return 1;
-        if (ReadInt(tkn, &n))
-            return 1;
-        if (n < 2 || n >= 20) {
-            LogPrint("%s   Invalid Nbetacat argument (should be between 2 and %d)\n", indent, 20);
-            return 1;
-        }
-        for (int i = 0; i < nDivs; i++) {
-            if (!IsWritten(i, BINARY_OR_STANDARD))
-                continue;
-            modelParams[i].nbetacat = n;
-            if (IsShortForm())
-                LogPrint("%s   Setting Nbetacat to %d\n", indent, n);
-            else
-                LogPrint("%s   Setting Nbetacat to %d for partition %d\n", indent, n, i + 1);
-        }
-        ExpectNextParameter();
-        return 0;
-    }
-
+    for (const LsetWordRow &row : lsetWordRows)
+        if (!strcmp(parmName, row.parmName))
+            return SetLsetWord(row, tkn);
+    for (const LsetCountRow &row : lsetCountRows)
+        if (!strcmp(parmName, row.parmName))
+            return SetLsetCount(row, tkn);
     return 1;
 }
 
@@ -545,10 +408,105 @@ int DoLset()
 // Report
 // ---------------------------------------------------------------------------
 
-int DoReportParm(const char *parmName, const char *tkn)
+namespace {
+
+// A report parameter that sets the format of a parameter's samples.
+struct ReportFormatRow {
+    const char *parmName;
+    WordField (*field)(ModelParams &mp);
+    int types;
+    int minDivisions;        // written only when there are at least this many divisions
+    const char *invalid;     // the value matches no word
+    const char *shortForm;   // with the word; or none, when the long form is always used
+    const char *longForm;    // with the word and the partition number
+};
+
+const ReportFormatRow reportFormatRows[] = {
+    {"Tratio", [](ModelParams &mp) { return Field(mp.tratioFormat); }, NUCLEOTIDE, 1,
+     "%s   Invalid transition/transversion rate ratio (tratio) format \n",
+     "%s   Setting transition/transversion rate ratio (tratio) format to %s\n",
+     "%s   Setting transition/transversion rate ratio (tratio) format to %s for partition %d\n"},
+    {"Revmat", [](ModelParams &mp) { return Field(mp.revmatFormat); }, NUCLEOTIDE, 1,
+     "%s   Invalid reversible rate matrix (revmat) format \n",
+     "%s   Setting reversible rate matrix (revmat) format to %s\n",
+     "%s   Setting reversible rate matrix (revmat) format to %s for partition %d\n"},
+    // A rate multiplier exists only with two or more divisions.
+    {"Ratemult", [](ModelParams &mp) { return Field(mp.ratemultFormat); }, ANY_TYPE, 2,
+     "%s   Invalid rate multiplier (ratemult) format \n", nullptr,
+     "%s   Setting rate multiplier (ratemult) format to %s for partition %d\n"},
+};
+
+// A report parameter that switches the reporting of something on or off.
+struct ReportSwitchRow {
+    const char *parmName;
+    WordField (*field)(ModelParams &mp);
+    const char *invalid;
+    const char *yesShort, *noShort;   // without a partition number
+    const char *yesLong, *noLong;     // with the partition number
+};
+
+const ReportSwitchRow reportSwitchRows[] = {
+    {"Ancstates", [](ModelParams &mp) { return Field(mp.ancstates); }, "%s   Invalid ancstates option\n",
+     "%s   Reporting ancestral states (if applicable)\n", "%s   Not reporting ancestral states\n",
+     "%s   Reporting ancestral states for partition %d (if applicable)\n",
+     "%s   Not reporting ancestral states for partition %d\n"},
+    {"Siterates", [](ModelParams &mp) { return Field(mp.siterates); }, "%s   Invalid siterates option\n",
+     "%s   Reporting site rates (if applicable)\n", "%s   Not reporting site rates\n",
+     "%s   Reporting site rates for partition %d (if applicable)\n",
+     "%s   Not reporting site rates for partition %d\n"},
+    {"Possel", [](ModelParams &mp) { return Field(mp.possel); }, "%s   Invalid inferpossel option\n",
+     "%s   Reporting positive selection (if applicable)\n", "%s   Not reporting positive selection\n",
+     "%s   Reporting positive selection for partition %d (if applicable)\n",
+     "%s   Not reporting positive selection for partition %d\n"},
+};
+
+int SetReportFormat(const ReportFormatRow &row, const char *tkn)
 {
     char word[CMD_STRING_LENGTH];
+    if (MatchParameterValue(tkn, word)) {
+        LogPrint(row.invalid, indent);
+        return 1;
+    }
+    if (numCurrentDivisions < row.minDivisions)
+        return 0;
+    for (int i = 0; i < NumDivisionsInUse(); i++) {
+        if (!IsWritten(i, row.types))
+            continue;
+        WordField field = row.field(modelParams[i]);
+        CopyWord(field.text, field.size, word);
+        if (row.shortForm != nullptr && IsShortForm())
+            LogPrint(row.shortForm, indent, word);
+        else
+            LogPrint(row.longForm, indent, word, i + 1);
+    }
+    return 0;
+}
 
+int SetReportSwitch(const ReportSwitchRow &row, const char *tkn)
+{
+    char word[CMD_STRING_LENGTH];
+    if (MatchParameterValue(tkn, word)) {
+        LogPrint(row.invalid, indent);
+        return 1;
+    }
+    const bool yes = !strcmp(word, "Yes");
+    for (int i = 0; i < NumDivisionsInUse(); i++) {
+        if (!IsWritten(i, ANY_TYPE))
+            continue;
+        WordField field = row.field(modelParams[i]);
+        CopyWord(field.text, field.size, word);
+        if (IsShortForm())
+            LogPrint(yes ? row.yesShort : row.noShort, indent);
+        else
+            LogPrint(yes ? row.yesLong : row.noLong, indent, i + 1);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int DoReportParm(const char *parmName, const char *tkn)
+{
     if (!isMatrixDefined) {
         LogPrint("%s   A matrix must be specified before the report settings can be altered\n", indent);
         return 1;
@@ -562,7 +520,6 @@ int DoReportParm(const char *parmName, const char *tkn)
         expectedKinds = TokenBit(TK_EQUALS);
         return 0;
     }
-    const int nDivs = NumDivisionsInUse();
 
     if (!strcmp(parmName, "Applyto")) {
         if (IsEqualsCall()) {
@@ -580,120 +537,15 @@ int DoReportParm(const char *parmName, const char *tkn)
     if (expectedKinds != TokenBit(TK_NAME))
         return 1;
 
-    if (!strcmp(parmName, "Tratio")) {
-        if (MatchParameterValue(tkn, word)) {
-            LogPrint("%s   Invalid transition/transversion rate ratio (tratio) format \n", indent);
-            return 1;
-        }
-        for (int i = 0; i < nDivs; i++) {
-            if (!IsWritten(i, NUCLEOTIDE))
-                continue;
-            CopyWord(modelParams[i].tratioFormat, sizeof modelParams[i].tratioFormat, word);
-            if (IsShortForm())
-                LogPrint("%s   Setting transition/transversion rate ratio (tratio) format to %s\n", indent, word);
-            else
-                LogPrint("%s   Setting transition/transversion rate ratio (tratio) format to %s for partition %d\n",
-                         indent, word, i + 1);
-        }
-    } else if (!strcmp(parmName, "Revmat")) {
-        if (MatchParameterValue(tkn, word)) {
-            LogPrint("%s   Invalid reversible rate matrix (revmat) format \n", indent);
-            return 1;
-        }
-        for (int i = 0; i < nDivs; i++) {
-            if (!IsWritten(i, NUCLEOTIDE))
-                continue;
-            CopyWord(modelParams[i].revmatFormat, sizeof modelParams[i].revmatFormat, word);
-            if (IsShortForm())
-                LogPrint("%s   Setting reversible rate matrix (revmat) format to %s\n", indent, word);
-            else
-                LogPrint("%s   Setting reversible rate matrix (revmat) format to %s for partition %d\n", indent,
-                         word, i + 1);
-        }
-    } else if (!strcmp(parmName, "Ratemult")) {
-        if (MatchParameterValue(tkn, word)) {
-            LogPrint("%s   Invalid rate multiplier (ratemult) format \n", indent);
-            return 1;
-        }
-        // A rate multiplier exists only with two or more divisions.
-        if (numCurrentDivisions >= 2) {
-            for (int i = 0; i < nDivs; i++) {
-                if (!IsWritten(i, ANY_TYPE))
-                    continue;
-                CopyWord(modelParams[i].ratemultFormat, sizeof modelParams[i].ratemultFormat, word);
-                LogPrint("%s   Setting rate multiplier (ratemult) format to %s for partition %d\n", indent, word,
-                         i + 1);
-            }
-        }
-    } else if (!strcmp(parmName, "Ancstates")) {
-        if (MatchParameterValue(tkn, word)) {
-            LogPrint("%s   Invalid ancstates option\n", indent);
-            return 1;
-        }
-        for (int i = 0; i < nDivs; i++) {
-            if (!IsWritten(i, ANY_TYPE))
-                continue;
-            CopyWord(modelParams[i].ancstates, sizeof modelParams[i].ancstates, word);
-            bool yes = !strcmp(word, "Yes");
-            if (IsShortForm()) {
-                if (yes)
-                    LogPrint("%s   Reporting ancestral states (if applicable)\n", indent);
-                else
-                    LogPrint("%s   Not reporting ancestral states\n", indent);
-            } else {
-                if (yes)
-                    LogPrint("%s   Reporting ancestral states for partition %d (if applicable)\n", indent, i + 1);
-                else
-                    LogPrint("%s   Not reporting ancestral states for partition %d\n", indent, i + 1);
-            }
-        }
-    } else if (!strcmp(parmName, "Siterates")) {
-        if (MatchParameterValue(tkn, word)) {
-            LogPrint("%s   Invalid siterates option\n", indent);
-            return 1;
-        }
-        for (int i = 0; i < nDivs; i++) {
-            if (!IsWritten(i, ANY_TYPE))
-                continue;
-            CopyWord(modelParams[i].siterates, sizeof modelParams[i].siterates, word);
-            bool yes = !strcmp(word, "Yes");
-            if (IsShortForm()) {
-                if (yes)
-                    LogPrint("%s   Reporting site rates (if applicable)\n", indent);
-                else
-                    LogPrint("%s   Not reporting site rates\n", indent);
-            } else {
-                if (yes)
-                    LogPrint("%s   Reporting site rates for partition %d (if applicable)\n", indent, i + 1);
-                else
-                    LogPrint("%s   Not reporting site rates for partition %d\n", indent, i + 1);
-            }
-        }
-    } else if (!strcmp(parmName, "Possel")) {
-        if (MatchParameterValue(tkn, word)) {
-            LogPrint("%s   Invalid inferpossel option\n", indent);
-            return 1;
-        }
-        for (int i = 0; i < nDivs; i++) {
-            if (!IsWritten(i, ANY_TYPE))
-                continue;
-            CopyWord(modelParams[i].possel, sizeof modelParams[i].possel, word);
-            bool yes = !strcmp(word, "Yes");
-            if (IsShortForm()) {
-                if (yes)
-                    LogPrint("%s   Reporting positive selection (if applicable)\n", indent);
-                else
-                    LogPrint("%s   Not reporting positive selection\n", indent);
-            } else {
-                if (yes)
-                    LogPrint("%s   Reporting positive selection for partition %d (if applicable)\n", indent, i + 1);
-                else
-                    LogPrint("%s   Not reporting positive selection for partition %d\n", indent, i + 1);
-            }
-        }
-    } else {
+    int result = -1;
+    for (const ReportFormatRow &row : reportFormatRows)
+        if (!strcmp(parmName, row.parmName))
+            result = SetReportFormat(row, tkn);
+    for (const ReportSwitchRow &row : reportSwitchRows)
+        if (!strcmp(parmName, row.parmName))
+            result = SetReportSwitch(row, tkn);
+    if (result != 0)
         return 1;
-    }
     ExpectNextParameter();
     return 0;
 }

@@ -229,8 +229,13 @@ int RunCommandLoop(int argc, char **argv)
             rc = ProcessCommand(cmdStr);
         }
 
-        if (rc == 2 || endOfInput)
+        if (rc == 2 || endOfInput) {
+            // A quit in a file whose nested file failed still ends batch
+            // mode with the error.
+            if (rc == 2 && nestedFileFailed && isInteractive == 0 && quitOnError == 1)
+                return 1;
             return 0;
+        }
         if (rc == 1 && quitOnError == 1)
             return ReportQuitOnError();
         LogPrint("\n");

@@ -282,12 +282,80 @@ int MatchParameterValue(const char *tk, char *value)
 static const char allowedCharacters[] =
     "=abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ_0123456789.;:,#()[]?-*/'\\'!%\"&~+^$@|{}`>< ";
 
-int CheckCommandCharacters(const char *cmdStr)
+// Follows, for the character check, the words that open and close another
+// program's block, so that the bytes the dispatcher will skip are not
+// checked: "begin" as a command word followed by a block name that is not
+// Data or Cladora opens such a block, and the word end or endblock closes it
+// (inside a comment too, as in the dispatcher).
+struct ForeignBlockTracker {
+    int inBlock;
+    bool atCommandWord;   // the next word would be a command word
+    bool afterBegin;      // the last word was the command word begin
+    bool afterHash;       // the last token was the command "#"
+
+    void Word(const char *word, size_t length, bool commented)
+    {
+        char text[10];
+        bool fits = length < sizeof(text);
+        if (fits) {
+            memcpy(text, word, length);
+            text[length] = '\0';
+        }
+        if (inBlock) {
+            if (fits && (CompareNoCase(text, "end") == 1 || CompareNoCase(text, "endblock") == 1))
+                inBlock = 0;
+            return;
+        }
+        if (commented)
+            return;
+        if (afterBegin) {
+            // A prefix of Data or Cladora selects that row (or is refused
+            // as ambiguous); any other name is another program's block.
+            bool known = fits && length > 0 &&
+                         ((length <= 4 && CompareNoCase(text, "Data") != 0) ||
+                          (length <= 7 && CompareNoCase(text, "Cladora") != 0));
+            inBlock = known ? 0 : 1;
+            afterBegin = false;
+            atCommandWord = false;
+            return;
+        }
+        afterBegin = atCommandWord && fits && CompareNoCase(text, "Begin") != 0;
+        atCommandWord = afterHash;
+        afterHash = false;
+    }
+
+    void Mark(char c)
+    {
+        afterBegin = false;
+        afterHash = c == '#' && atCommandWord;
+        atCommandWord = c == ';';
+    }
+};
+
+int CheckCommandCharacters(const char *cmdStr) { return CheckCommandCharacters(cmdStr, strlen(cmdStr)); }
+
+int CheckCommandCharacters(const char *cmdStr, size_t length)
 {
     int depth = commentDepth;
     int commented = inComment;
-    for (const char *p = cmdStr; *p != '\0'; p++) {
-        char c = *p;
+    // A "begin" at the end of the line before leaves its block name to this one.
+    bool beginNameDue = curCommand != nullptr && !strcmp(curCommand->name, "Begin") &&
+                        expectedKinds == TokenBit(TK_PARAMETER) && inForeignBlock == 0;
+    ForeignBlockTracker block{inForeignBlock, expectedKinds == TokenBit(TK_COMMAND), beginNameDue, false};
+    for (size_t i = 0; i < length; i++) {
+        char c = cmdStr[i];
+        if (IsWordChar((unsigned char)c)) {
+            size_t start = i;
+            bool isNumber = IsAsciiDigit((unsigned char)c) || c == '.';
+            while (i + 1 < length &&
+                   (IsWordChar((unsigned char)cmdStr[i + 1]) || (cmdStr[i + 1] == '-' && !isNumber))) {
+                i++;
+                if (!IsAsciiDigit((unsigned char)cmdStr[i]) && cmdStr[i] != '.')
+                    isNumber = false;
+            }
+            block.Word(cmdStr + start, i + 1 - start, commented != 0);
+            continue;
+        }
         if (commented) {
             if (c == ']') {
                 depth--;
@@ -303,14 +371,24 @@ int CheckCommandCharacters(const char *cmdStr)
             commented = 1;
             continue;
         }
-        if (c == '\t' || c == '\n' || c == '\r' || IsCharInString(c, allowedCharacters))
+        if (block.inBlock)
+            continue;   // another program's block: its bytes are skipped unread
+        if (c == '\t' || c == '\n' || c == '\r' || c == ' ')
             continue;
+        if (IsCharInString(c, allowedCharacters)) {
+            block.Mark(c);
+            continue;
+        }
 
         if (curCommand == nullptr)
             return 1;
-        LogPrint("%s   Unknown character \"%c\" (ASCII code %d)\n", indent, c, (int)(signed char)c);
+        // Every printable ASCII character is allowed, so what is refused is a
+        // control byte or a byte of another encoding: it is shown by its code,
+        // never written raw to the terminal.
+        LogPrint("%s   Unknown character \"\\x%02x\" (ASCII code %d)\n", indent, (unsigned)(unsigned char)c,
+                 (int)(signed char)c);
         if (!strcmp(curCommand->name, "Matrix")) {
-            PrintMatrixCharacterPosition((int)(p - cmdStr));
+            PrintMatrixCharacterPosition((int)i);
             return 1;
         }
         if (!strcmp(curCommand->name, "Execute")) {
@@ -337,9 +415,10 @@ int ProcessCommand(char *cmdStr)
             break;
         }
         if (token[0] == '\0') {
-            // Inside a comment any byte is skipped, so the comment still
-            // closes at its "]".
-            if (inComment == 1 && *tokenCursor != '\0') {
+            // Inside a comment or another program's block any byte is
+            // skipped, so the comment still closes at its "]" and the block
+            // at its end.
+            if ((inComment == 1 || inForeignBlock == 1) && *tokenCursor != '\0') {
                 tokenCursor++;
                 tokenKind = TK_OTHER;
                 continue;

@@ -5,6 +5,9 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 int numTaxa = 0, numChar = 0;
 int *matrix = nullptr;
@@ -41,6 +44,9 @@ enum {
     ALLOC_TRANSFROM = 23,
     ALLOC_TRANSTO = 24
 };
+
+// Drops the index of a name list that is about to be freed or replaced.
+static void ForgetNameListIndex(const char *list);
 
 static void SetCalibrationUnconstrained(Calibration *c)
 {
@@ -143,6 +149,7 @@ int AllocateMatrix()
     REFUSE_IF_SET(ALLOC_TAXANAMES);
     size = nTaxa * NAME_LIST_ENTRY + 1;
     taxaNames = AllocateNameList(size);
+    ForgetNameListIndex(taxaNames);
     if (taxaNames == nullptr)
         FAIL_ALLOCATION("%s   Problem allocating taxaNames (%d)\n");
     allocFlags[ALLOC_TAXANAMES] = 1;
@@ -204,6 +211,7 @@ int DeleteMatrix()
     RELEASE(ALLOC_TAXAINFO, taxaInfo);
     RELEASE(ALLOC_PARTITIONNAMES, partitionNames);
     RELEASE(ALLOC_CHARSETNAMES, charSetNames);
+    ForgetNameListIndex(taxaNames);
     RELEASE(ALLOC_TAXANAMES, taxaNames);
     RELEASE(ALLOC_TMPSET, tempSet);
     RELEASE(ALLOC_TAXASETNAMES, taxaSetNames);
@@ -227,6 +235,67 @@ int DeleteMatrix()
 
 // Name lists: "|"-terminated names one after the other in a blank-filled
 // buffer whose last byte is the NUL.
+//
+// The list of taxon names may hold many thousands of names, so beside it an
+// index keeps where each name starts, where the list ends, and the first
+// position of each name (in lower case): appending and looking up a taxon
+// then cost the same at any length. The index is kept only for taxaNames,
+// which only these functions write, and is rebuilt from the list whenever it
+// does not match the list's end.
+namespace {
+struct NameListIndex {
+    const char *list = nullptr;   // the list indexed, or none
+    size_t end = 0;               // offset just after the last "|"
+    std::vector<size_t> starts;   // offset of each name
+    std::unordered_map<std::string, int> firstPosition;   // lower-case name -> 1-based position
+};
+NameListIndex taxaNamesIndex;
+
+std::string LowerCase(const char *text, size_t length)
+{
+    std::string lower(text, length);
+    for (char &c : lower)
+        c = (char)tolower((unsigned char)c);
+    return lower;
+}
+
+void ForgetIndex(NameListIndex &index)
+{
+    index.list = nullptr;
+    index.end = 0;
+    index.starts.clear();
+    index.firstPosition.clear();
+}
+
+// The index of list when it is taxaNames (rebuilt when stale), else none.
+NameListIndex *IndexOf(const char *list)
+{
+    if (list == nullptr || list != taxaNames)
+        return nullptr;
+    NameListIndex &index = taxaNamesIndex;
+    if (index.list == list && !index.starts.empty() && list[index.end - 1] == '|' &&
+        (list[index.end] == ' ' || list[index.end] == '\0'))
+        return &index;
+    ForgetIndex(index);
+    index.list = list;
+    size_t start = 0;
+    for (size_t i = 0; list[i] != '\0'; i++) {
+        if (list[i] != '|')
+            continue;
+        index.starts.push_back(start);
+        index.firstPosition.emplace(LowerCase(list + start, i - start), (int)index.starts.size());
+        start = i + 1;
+        index.end = start;
+    }
+    return &index;
+}
+}  // namespace
+
+static void ForgetNameListIndex(const char *list)
+{
+    if (taxaNamesIndex.list == list)
+        ForgetIndex(taxaNamesIndex);
+}
 
 int AppendNameToList(const char *name, char *list, int *numNames)
 {
@@ -236,15 +305,22 @@ int AppendNameToList(const char *name, char *list, int *numNames)
         return 1;
     }
 
+    NameListIndex *index = IndexOf(list);
     int n = 0;
     int pos = 0;
-    for (int i = 0; list[i] != '\0'; i++) {
-        if (list[i] == '|') {
-            n++;
-            pos = i + 1;
+    if (index != nullptr) {
+        n = (int)index->starts.size();
+        pos = (int)index->end;
+    } else {
+        for (int i = 0; list[i] != '\0'; i++) {
+            if (list[i] == '|') {
+                n++;
+                pos = i + 1;
+            }
         }
     }
 
+    int start = pos;
     if (list[pos] == '\0') {
         LogPrint("%s   String is too full (1 %d)\n", indent, pos);
         return 1;
@@ -258,12 +334,24 @@ int AppendNameToList(const char *name, char *list, int *numNames)
     }
     list[pos] = '|';
     *numNames = n + 1;
+    if (index != nullptr) {
+        index->starts.push_back((size_t)start);
+        index->firstPosition.emplace(LowerCase(name, strlen(name)), n + 1);
+        index->end = (size_t)pos + 1;
+    }
     return 0;
 }
 
 int FindNameInList(const char *name, const char *list, int *position)
 {
     size_t nameLength = strlen(name);
+    if (NameListIndex *index = IndexOf(list)) {
+        auto found = index->firstPosition.find(LowerCase(name, nameLength));
+        if (found == index->firstPosition.end())
+            return 1;
+        *position = found->second;
+        return 0;
+    }
     int entry = 1;
     const char *start = list;
     for (const char *p = list;; p++) {
@@ -288,17 +376,22 @@ int FindNameInList(const char *name, const char *list, int *position)
 
 int GetNameFromList(const char *list, char *name, int n)
 {
-    int bars = 0;
-    for (const char *p = list; *p != '\0'; p++)
-        if (*p == '|')
-            bars++;
-    if (n < 1 || bars < n)
-        return 1;
-
     const char *start = list;
-    for (int seen = 0; seen < n - 1; start++)
-        if (*start == '|')
-            seen++;
+    if (NameListIndex *index = IndexOf(list)) {
+        if (n < 1 || (size_t)n > index->starts.size())
+            return 1;
+        start = list + index->starts[(size_t)n - 1];
+    } else {
+        int bars = 0;
+        for (const char *p = list; *p != '\0'; p++)
+            if (*p == '|')
+                bars++;
+        if (n < 1 || bars < n)
+            return 1;
+        for (int seen = 0; seen < n - 1; start++)
+            if (*start == '|')
+                seen++;
+    }
     if (*start == '\0') {
         LogPrint("%s   String is too full\n", indent);
         return 1;

@@ -5,7 +5,9 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 char inputFileName[FILENAME_LENGTH] = "";
 int executeDepth = 0;
@@ -23,9 +25,54 @@ struct OpenFileId {
 static OpenFileId executingFiles[MAX_EXECUTE_DEPTH];
 static int numExecutingFiles = 0;
 
+FILE *OpenRegularFile(const char *name, const char *mode, int *notRegular)
+{
+    *notRegular = 0;
+    struct stat st;
+    if (stat(name, &st) == 0 && !S_ISREG(st.st_mode)) {
+        *notRegular = 1;
+        return nullptr;
+    }
+
+    bool update = strchr(mode, '+') != nullptr;
+    int flags;
+    if (mode[0] == 'r')
+        flags = update ? O_RDWR : O_RDONLY;
+    else if (mode[0] == 'w')
+        flags = (update ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+    else
+        flags = (update ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+    if (strchr(mode, 'x') != nullptr)
+        flags |= O_EXCL;
+
+    // Without O_NONBLOCK a named pipe put in place of the file after the
+    // check would block the open until another program opened its other end.
+    int fd = open(name, flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return nullptr;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        *notRegular = 1;
+        close(fd);
+        return nullptr;
+    }
+    int status = fcntl(fd, F_GETFL);
+    if (status == -1 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1) {
+        close(fd);
+        return nullptr;
+    }
+    char streamMode[4] = {mode[0], update ? '+' : '\0', '\0', '\0'};
+    FILE *fp = fdopen(fd, streamMode);
+    if (fp == nullptr)
+        close(fd);
+    return fp;
+}
+
 static FILE *OpenFile(const char *name, const char *mode)
 {
-    FILE *fp = fopen(name, mode);
+    int notRegular;
+    FILE *fp = OpenRegularFile(name, mode, &notRegular);
+    if (notRegular)
+        LogPrint("%s   \"%s\" is not a regular file\n", indent, name);
     if (fp == nullptr)
         LogPrint("%s   Could not open file \"%s\"\n", indent, name);
     return fp;
@@ -85,11 +132,13 @@ int DoExecuteParm(const char *parmName, const char *tkn)
     return 0;
 }
 
-// Reads one line into buffer (at most size - 2 characters and a line feed);
-// the line ends at a carriage return, a line feed or the end of the file.
-// Returns 0 for a line, 1 for the last line (ended by the end of the file),
-// 2 when the line does not fit.
-static int ReadFileLine(FILE *fp, char *buffer, int size)
+// Reads one line into buffer (at most size - 2 bytes and a line feed); the
+// line ends at a carriage return, a line feed, a carriage return and line
+// feed together, or the end of the file. *length is the number of bytes
+// before the line feed, which may include NUL bytes. Returns 0 for a line,
+// 1 for the last line (ended by the end of the file), 2 when the line does
+// not fit.
+static int ReadFileLine(FILE *fp, char *buffer, int size, int *length)
 {
     int n = 0;
     int c;
@@ -98,20 +147,61 @@ static int ReadFileLine(FILE *fp, char *buffer, int size)
             return 2;
         buffer[n++] = (char)c;
     }
+    *length = n;
     buffer[n++] = '\n';
     buffer[n] = '\0';
+    if (c == '\r') {
+        int next = fgetc(fp);
+        if (next == EOF)
+            return 1;
+        if (next != '\n')
+            ungetc(next, fp);
+    }
     return c == EOF ? 1 : 0;
 }
 
-static void SetIndentForDepth()
+// Set when a file executed from another file fails: the calling file goes on,
+// but the failure is reported when the outermost file ends.
+int nestedFileFailed = 0;
+
+// The state a file leaves behind once it is left: no block of its own stays
+// open, no file name is awaited, and the next command word is expected. A
+// file executed from a file returns into the block its caller was in (the
+// private block, where execute usually stands), not into blocks of its own.
+static void LeaveFile(int callerDataBlock, int callerCladoraBlock)
 {
+    inForeignBlock = 0;
+    inTreesBlock = 0;
+    fileNameMode = 0;
+    expectedKinds = TokenBit(TK_COMMAND);
+    inDataBlock = executeDepth > 0 ? callerDataBlock : 0;
+    inCladoraBlock = executeDepth > 0 ? callerCladoraBlock : 0;
     if (executeDepth > 0) {
-        inCladoraBlock = 1;
         LogPrint("\n   Returning execution to calling file ...\n");
         strcpy(indent, "   ");
     } else {
         strcpy(indent, "");
     }
+}
+
+// True while the command being read has not reached its ";" or a block of
+// the file has not reached its end.
+static bool IsCommandOrBlockOpen()
+{
+    return expectedKinds != TokenBit(TK_COMMAND) || inDataBlock == 1 || inCladoraBlock == 1 ||
+           inForeignBlock == 1;
+}
+
+// A line that passed the character check may still hold NUL bytes: inside
+// comments and skipped blocks, or before the file's first command. They
+// become a byte that no command may hold, which the dispatcher skips in
+// comments and blocks and the tokenizer stops at elsewhere, as at any such
+// byte, instead of the NUL cutting the line short.
+static void ReplaceNulBytes(char *line, int length)
+{
+    for (int i = 0; i < length; i++)
+        if (line[i] == '\0')
+            line[i] = '\x7f';
 }
 
 int DoExecute()
@@ -127,24 +217,34 @@ int DoExecute()
     char *line = nullptr;
     bool registered = false;
     int result = 1;
+    int lineNumber = 0;
+    int notRegular = 0;
+    int callerDataBlock = inDataBlock;
+    int callerCladoraBlock = inCladoraBlock;
 
     executeDepth++;
-    if (executeDepth > 1)
+    if (executeDepth > 1) {
         LogPrint("\n%s   Executing file \"%s\"\n", indent, fileName);
-    else
+    } else {
         LogPrint("%s   Executing file \"%s\"\n", indent, fileName);
+        nestedFileFailed = 0;
+    }
 
-    fp = OpenFileBinaryRead(fileName);
-    if (fp != nullptr) {
-        strcpy(indent, "");
+    // The file is checked on the descriptor that is then read: it is read
+    // twice (line endings and lengths first), so it must be a file with an
+    // end, not a device or a pipe, and a named pipe must not block the open.
+    fp = OpenRegularFile(fileName, "rb", &notRegular);
+    if (fp == nullptr) {
+        if (notRegular)
+            LogPrint("%s   \"%s\" is not a regular file and cannot be executed\n", indent, fileName);
+        else
+            LogPrint("%s   Could not open file \"%s\"\n", indent, fileName);
+        goto failure;
+    }
+    strcpy(indent, "");
+    {
         struct stat st;
         if (fstat(fileno(fp), &st) == 0) {
-            // The file is read twice (line endings and lengths first), so it
-            // must be a file with an end, not a device or a pipe.
-            if (!S_ISREG(st.st_mode)) {
-                LogPrint("%s   \"%s\" is not a regular file and cannot be executed\n", indent, fileName);
-                goto failure;
-            }
             for (int i = 0; i < numExecutingFiles; i++) {
                 if (executingFiles[i].device == st.st_dev && executingFiles[i].inode == st.st_ino) {
                     LogPrint("%s   File \"%s\" is already being executed; a file may not execute itself\n", indent,
@@ -162,7 +262,9 @@ int DoExecute()
             numExecutingFiles++;
             registered = true;
         }
+    }
 
+    {
         int lineEnding = DetectLineEnding(fp);
         if (lineEnding == 1)
             LogPrint("%s   Macintosh line termination\n", indent);
@@ -187,11 +289,6 @@ int DoExecute()
             goto failure;
         }
 
-        fclose(fp);
-        fp = OpenFileRead(fileName);
-        if (fp == nullptr)
-            goto failure;
-
         LogPrint("%s   Parsing file\n", indent);
         inTreesBlock = 0;
         inForeignBlock = 0;
@@ -201,16 +298,21 @@ int DoExecute()
         expectedKinds = TokenBit(TK_COMMAND);
 
         for (;;) {
-            int status = ReadFileLine(fp, line, lineSize);
+            int length;
+            int status = ReadFileLine(fp, line, lineSize, &length);
+            lineNumber++;
             if (status == 2) {
                 LogPrint("%s   A line of the file %s has grown longer than %d characters while it was read\n",
                          indent, fileName, lineSize - 2);
                 goto failure;
             }
             foundNewLine = 1;
-            if (line[0] != '\n') {
-                if (CheckCommandCharacters(line) == 1)
+            if (length > 0) {
+                if (CheckCommandCharacters(line, (size_t)length) == 1) {
+                    LogPrint("%s   The error is on line %d of the file \"%s\"\n", indent, lineNumber, fileName);
                     goto failure;
+                }
+                ReplaceNulBytes(line, length);
                 int rc = ProcessCommand(line);
                 if (rc == 1)
                     goto failure;
@@ -220,12 +322,11 @@ int DoExecute()
                     if (registered)
                         numExecutingFiles--;
                     executeDepth--;
-                    if (executeDepth > 0) {
-                        strcpy(indent, "   ");
-                        inCladoraBlock = 1;
-                    } else {
-                        strcpy(indent, "");
-                    }
+                    inForeignBlock = 0;
+                    fileNameMode = 0;
+                    inDataBlock = executeDepth > 0 ? callerDataBlock : 0;
+                    inCladoraBlock = executeDepth > 0 ? callerCladoraBlock : 0;
+                    strcpy(indent, executeDepth > 0 ? "   " : "");
                     result = 2;
                     goto restore;
                 }
@@ -234,19 +335,34 @@ int DoExecute()
                 LogPrint("%sReached end of file\n", indent);
                 if (inComment == 1)
                     goto failure;
+                if (IsCommandOrBlockOpen()) {
+                    LogPrint("%s   Reached end of file while a command (or block) was still open\n", indent);
+                    // The half-read command failed: a matrix that was being
+                    // read is dropped, as after any failure of Matrix.
+                    if (expectedKinds != TokenBit(TK_COMMAND) && curCommand != nullptr &&
+                        !strcmp(curCommand->name, "Matrix"))
+                        DeleteMatrix();
+                    goto failure;
+                }
                 break;
             }
         }
-
-        free(line);
-        fclose(fp);
-        if (registered)
-            numExecutingFiles--;
-        executeDepth--;
-        SetIndentForDepth();
-        result = 0;
-        goto restore;
     }
+
+    if (executeDepth == 1 && nestedFileFailed) {
+        // Every line was read, but a file that this file executed failed:
+        // the outer file fails too, so that batch mode ends in an error.
+        LogPrint("%s   A file executed from \"%s\" failed (its error is reported above)\n", indent, fileName);
+        goto failure;
+    }
+    free(line);
+    fclose(fp);
+    if (registered)
+        numExecutingFiles--;
+    executeDepth--;
+    LeaveFile(callerDataBlock, callerCladoraBlock);
+    result = 0;
+    goto restore;
 
 failure:
     free(line);
@@ -260,11 +376,12 @@ failure:
         inComment = 0;
         commentDepth = 0;
     }
+    LeaveFile(callerDataBlock, callerCladoraBlock);
     if (executeDepth > 0) {
-        SetIndentForDepth();
+        nestedFileFailed = 1;
         result = 0;
     } else {
-        strcpy(indent, "");
+        nestedFileFailed = 0;
         int numMatches;
         FindCommand("Execute", &numMatches);
         result = 1;
@@ -328,10 +445,16 @@ int DoEndBlock()
 
 FILE *OpenNewPrintFile(const char *name)
 {
-    FILE *probe = fopen(name, "r");
-    if (probe == nullptr)
+    // Only the name is looked at: opening a named pipe to see whether it
+    // exists would wait for a writer.
+    struct stat st;
+    if (stat(name, &st) != 0)
         return OpenFileWrite(name);
-    fclose(probe);
+    if (!S_ISREG(st.st_mode)) {
+        LogPrint("%s   \"%s\" is not a regular file\n", indent, name);
+        LogPrint("%s   Could not open file \"%s\"\n", indent, name);
+        return nullptr;
+    }
 
     if (noWarnings == 1) {
         if (autoOverwrite == 1) {

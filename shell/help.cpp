@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -291,14 +292,20 @@ int DoManual()
 {
     // An existing file is never replaced: not when it can be read, and not
     // when it cannot (the exclusive open below refuses any existing name).
-    FILE *probe = fopen(manFileName, "r");
-    if (probe != nullptr) {
-        fclose(probe);
-        LogPrint("%s   File \"%s\" already exists \n", indent, manFileName);
+    // Only the name is looked at: opening a named pipe would wait for a writer.
+    struct stat st;
+    if (stat(manFileName, &st) == 0) {
+        if (S_ISREG(st.st_mode))
+            LogPrint("%s   File \"%s\" already exists \n", indent, manFileName);
+        else
+            LogPrint("%s   \"%s\" is not a regular file\n", indent, manFileName);
         return 1;
     }
-    FILE *fp = fopen(manFileName, "wx");
+    int notRegular;
+    FILE *fp = OpenRegularFile(manFileName, "wx", &notRegular);
     if (fp == nullptr) {
+        if (notRegular)
+            LogPrint("%s   \"%s\" is not a regular file\n", indent, manFileName);
         LogPrint("%s   Could not open file for writing\n", indent);
         return 1;
     }

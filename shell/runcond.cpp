@@ -81,7 +81,10 @@ int DoLog()
         // Replacing an existing file follows the rules of every output file.
         logFile = OpenNewPrintFile(logFileName);
     } else {
-        logFile = fopen(logFileName, "a");
+        int notRegular;
+        logFile = OpenRegularFile(logFileName, "a", &notRegular);
+        if (notRegular)
+            LogPrint("%s   \"%s\" is not a regular file\n", indent, logFileName);
     }
     if (logFile == nullptr) {
         LogPrint("%s   Could not open log file \"%s\"\n", indent, logFileName);

@@ -212,34 +212,76 @@ static const int afterName = TokenBit(TK_NUMBER) | TokenBit(TK_NAME) | TokenBit(
 // Charset and taxset
 // ---------------------------------------------------------------------------
 
-int DoCharSetParm(const char *parmName, const char *tkn)
+// Charset and taxset read a named set the same way; a row says what differs:
+// the elements, the stored sets and the messages.
+struct NamedSetKind {
+    int isTaxa;                   // 0 characters, 1 taxa
+    char **names;                 // the list of the stored sets' names
+    int *numSets;
+    int maxSets;
+    int (*addName)(const char *tkn, int id);   // a name in the set list
+    const char *noMatrix;
+    const char *nameIsNumber;     // or none, when a number may be a name
+    const char *nameTooLong;
+    const char *tooMany;          // with maxSets
+    const char *usedBefore;
+    const char *defining;         // with the name
+    const char *improper;
+    const char *problemAdding;    // with the name
+};
+
+static const NamedSetKind charSetKind = {
+    0, &charSetNames, &numCharSets, MAX_NUM_CHARSETS, AddCharSetToTempSet,
+    "%s   A matrix must be specified before charsets can be defined\n",
+    "%s   Charset name may not be a number\n",
+    "%s   Charset name is too long\n",
+    "%s   You cannot define more than %d charsets\n",
+    "%s   Charset name has been used previously\n",
+    "%s   Defining charset called %s\n",
+    "%s   Improperly formatted charset\n",
+    "%s   Problem adding charset %s to list\n",
+};
+
+static const NamedSetKind taxaSetKind = {
+    1, &taxaSetNames, &numTaxaSets, MAX_NUM_TAXASETS, AddTaxonOrTaxaSetToTempSet,
+    "%s   A matrix must be specified before taxsets can be defined\n",
+    nullptr,
+    "%s   Taxset name is too long\n",
+    "%s   You cannot define more than 30 taxsets\n",
+    "%s   Taxset name has been used previously\n",
+    "%s   Defining taxset called %s\n",
+    "%s   Improperly formatted taxset\n",
+    "%s   Problem adding taxset %s to list\n",
+};
+static_assert(MAX_NUM_TAXASETS == 30, "the taxset limit is written in its message");
+
+static int ReadNamedSetToken(const NamedSetKind &kind, const char *tkn)
 {
-    (void)parmName;
     if (isMatrixDefined == 0) {
-        LogPrint("%s   A matrix must be specified before charsets can be defined\n", indent);
+        LogPrint(kind.noMatrix, indent);
         return 1;
     }
     if (expectedKinds == TokenBit(TK_PARAMETER)) {
         int position;
-        if (IsDigitsAndPoints(tkn)) {
-            LogPrint("%s   Charset name may not be a number\n", indent);
+        if (kind.nameIsNumber != nullptr && IsDigitsAndPoints(tkn)) {
+            LogPrint(kind.nameIsNumber, indent);
             return 1;
         }
         if (strlen(tkn) > (size_t)MAX_NAME_LENGTH) {
-            LogPrint("%s   Charset name is too long\n", indent);
+            LogPrint(kind.nameTooLong, indent);
             return 1;
         }
-        if (numCharSets >= MAX_NUM_CHARSETS) {
-            LogPrint("%s   You cannot define more than %d charsets\n", indent, MAX_NUM_CHARSETS);
+        if (*kind.numSets >= kind.maxSets) {
+            LogPrint(kind.tooMany, indent, kind.maxSets);
             return 1;
         }
-        if (numCharSets > 0 && FindNameInList(tkn, charSetNames, &position) == 0) {
-            LogPrint("%s   Charset name has been used previously\n", indent);
+        if (*kind.numSets > 0 && FindNameInList(tkn, *kind.names, &position) == 0) {
+            LogPrint(kind.usedBefore, indent);
             return 1;
         }
         CopyBounded(tempSetName, sizeof(tempSetName), tkn);
-        ResetTempSet(numChar);
-        LogPrint("%s   Defining charset called %s\n", indent, tkn);
+        ResetTempSet(kind.isTaxa ? numTaxa : numChar);
+        LogPrint(kind.defining, indent, tkn);
         expectedKinds = TokenBit(TK_EQUALS);
         return 0;
     }
@@ -248,105 +290,64 @@ int DoCharSetParm(const char *parmName, const char *tkn)
         return 0;
     }
     if (expectedKinds == TokenBit(TK_NAME)) {
-        if (AddCharSetToTempSet(tkn, 1))
+        if (kind.addName(tkn, 1))
             return 1;
         expectedKinds = afterName;
         return 0;
     }
-    int result = ReadSetListToken(tkn, 0, 1, 1, 0);
+    int result = ReadSetListToken(tkn, kind.isTaxa, 1, 1, 0);
     if (result == 2)
-        LogPrint("%s   Improperly formatted charset\n", indent);
+        LogPrint(kind.improper, indent);
     return result == 0 ? 0 : 1;
 }
 
-int DoCharSet()
+// Stores the set read into tempSet under its name; the name is taken back
+// when the set cannot be completed.
+static int StoreNamedSet(const NamedSetKind &kind)
 {
     int numNames = 0;
-    if (AppendNameToList(tempSetName, charSetNames, &numNames)) {
-        LogPrint("%s   Problem adding charset %s to list\n", indent, tempSetName);
+    if (AppendNameToList(tempSetName, *kind.names, &numNames)) {
+        LogPrint(kind.problemAdding, indent, tempSetName);
         return 1;
     }
-    if (numNames != numCharSets + 1) {
-        LogPrint("%s   Problem adding charset %s to list\n", indent, tempSetName);
-        RemoveLastName(charSetNames);
+    if (numNames != *kind.numSets + 1) {
+        LogPrint(kind.problemAdding, indent, tempSetName);
+        RemoveLastName(*kind.names);
         return 1;
     }
     if (AddPendingToTempSet(1)) {
-        RemoveLastName(charSetNames);
+        RemoveLastName(*kind.names);
         return 1;
     }
-    for (int i = 0; i < numChar; i++)
-        if (tempSet[i] != 0)
-            charInfo[i].charSet[numCharSets] = 1;
-    numCharSets++;
+    const int set = *kind.numSets;
+    if (kind.isTaxa) {
+        for (int i = 0; i < numTaxa; i++)
+            if (tempSet[i] == 1)
+                taxaInfo[i].taxaSet[set] = 1;
+    } else {
+        for (int i = 0; i < numChar; i++)
+            if (tempSet[i] != 0)
+                charInfo[i].charSet[set] = 1;
+    }
+    (*kind.numSets)++;
     return 0;
 }
+
+int DoCharSetParm(const char *parmName, const char *tkn)
+{
+    (void)parmName;
+    return ReadNamedSetToken(charSetKind, tkn);
+}
+
+int DoCharSet() { return StoreNamedSet(charSetKind); }
 
 int DoTaxaSetParm(const char *parmName, const char *tkn)
 {
     (void)parmName;
-    if (isMatrixDefined == 0) {
-        LogPrint("%s   A matrix must be specified before taxsets can be defined\n", indent);
-        return 1;
-    }
-    if (expectedKinds == TokenBit(TK_PARAMETER)) {
-        int position;
-        if (strlen(tkn) > (size_t)MAX_NAME_LENGTH) {
-            LogPrint("%s   Taxset name is too long\n", indent);
-            return 1;
-        }
-        if (numTaxaSets >= MAX_NUM_TAXASETS) {
-            LogPrint("%s   You cannot define more than 30 taxsets\n", indent);
-            return 1;
-        }
-        if (numTaxaSets > 0 && FindNameInList(tkn, taxaSetNames, &position) == 0) {
-            LogPrint("%s   Taxset name has been used previously\n", indent);
-            return 1;
-        }
-        CopyBounded(tempSetName, sizeof(tempSetName), tkn);
-        ResetTempSet(numTaxa);
-        LogPrint("%s   Defining taxset called %s\n", indent, tkn);
-        expectedKinds = TokenBit(TK_EQUALS);
-        return 0;
-    }
-    if (expectedKinds == TokenBit(TK_EQUALS)) {
-        expectedKinds = TokenBit(TK_NUMBER) | TokenBit(TK_NAME);
-        return 0;
-    }
-    if (expectedKinds == TokenBit(TK_NAME)) {
-        if (AddTaxonOrTaxaSetToTempSet(tkn, 1))
-            return 1;
-        expectedKinds = afterName;
-        return 0;
-    }
-    int result = ReadSetListToken(tkn, 1, 1, 1, 0);
-    if (result == 2)
-        LogPrint("%s   Improperly formatted taxset\n", indent);
-    return result == 0 ? 0 : 1;
+    return ReadNamedSetToken(taxaSetKind, tkn);
 }
 
-int DoTaxaSet()
-{
-    int numNames = 0;
-    if (AppendNameToList(tempSetName, taxaSetNames, &numNames)) {
-        LogPrint("%s   Problem adding taxset %s to list\n", indent, tempSetName);
-        return 1;
-    }
-    if (numNames != numTaxaSets + 1) {
-        LogPrint("%s   Problem adding taxset %s to list\n", indent, tempSetName);
-        RemoveLastName(taxaSetNames);
-        return 1;
-    }
-    if (AddPendingToTempSet(1)) {
-        RemoveLastName(taxaSetNames);
-        return 1;
-    }
-    for (int i = 0; i < numTaxa; i++)
-        if (tempSet[i] == 1)
-            taxaInfo[i].taxaSet[numTaxaSets] = 1;
-    numTaxaSets++;
-    return 0;
-}
+int DoTaxaSet() { return StoreNamedSet(taxaSetKind); }
 
 // ---------------------------------------------------------------------------
 // Exclude and include

@@ -161,6 +161,8 @@ int FindParameter(const char *tk, int *numMatches);
 int MatchParameterValue(const char *tk, char *value);
 void DescribeExpectedKinds(int mask, char *text);
 int CheckCommandCharacters(const char *cmdStr);
+// The same over length bytes, which may include NUL bytes (a line of a file).
+int CheckCommandCharacters(const char *cmdStr, size_t length);
 int IsCharInString(char c, const char *text);
 int CompareNoCase(const char *a, const char *b);
 int ClassifyWhitespace(char c);
@@ -303,6 +305,8 @@ extern int executeDepth;
 extern int inDataBlock;
 extern int inCladoraBlock;
 extern int foundNewLine;
+// 1 when a file executed from a file failed, until the outermost file ends.
+extern int nestedFileFailed;
 
 int DoExecute();
 int DoExecuteParm(const char *parmName, const char *tkn);
@@ -311,6 +315,14 @@ int DoNexusParm(const char *parmName, const char *tkn);
 int DoEndBlock();
 int DetectLineEnding(FILE *fp);
 int MaxLineLength(FILE *fp);
+// Opens a file as fopen does with mode ("r", "rb", "w", "w+", "a", "a+", with
+// "x" for a new file only), but only a regular file, and without waiting on
+// a named pipe. nullptr, without a message, when it cannot be opened;
+// *notRegular is then 1 when the name is a named pipe, a device or a
+// directory.
+FILE *OpenRegularFile(const char *name, const char *mode, int *notRegular);
+// The openers print "Could not open file" when they fail (and before it
+// that the name is not a regular file, when so).
 FILE *OpenFileBinaryRead(const char *name);
 FILE *OpenFileRead(const char *name);
 FILE *OpenFileAppend(const char *name);

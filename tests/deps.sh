@@ -1,8 +1,12 @@
 #!/bin/sh
 # Installs, with apt-get, the Debian packages that building and testing need
 # and that are not installed yet. Does nothing when everything is present.
+# "tests/deps.sh fuzz" also installs clang, which only fuzzing needs.
 set -e
-packages="g++ cmake make libreadline-dev libgtest-dev libgmock-dev clang libclang-rt-dev"
+packages="g++ cmake make libreadline-dev libgtest-dev libgmock-dev"
+if [ "${1:-}" = "fuzz" ]; then
+    packages="$packages clang libclang-rt-dev"
+fi
 missing=""
 for p in $packages; do
     dpkg -s "$p" >/dev/null 2>&1 || missing="$missing $p"

@@ -1,5 +1,6 @@
 #include "common/cldrun.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -55,7 +56,8 @@ std::string ReadFileText(const std::string &path)
 
 bool FileExists(const std::string &path) { return fs::exists(path); }
 
-CldResult RunCld(const std::vector<std::string> &args, const std::string &input, const std::string &dir)
+CldResult RunCld(const std::vector<std::string> &args, const std::string &input, const std::string &dir,
+                 int timeoutSeconds)
 {
     std::string workDir = dir.empty() ? MakeTempDir() : dir;
     std::string scratch = MakeTempDir();
@@ -63,7 +65,7 @@ CldResult RunCld(const std::vector<std::string> &args, const std::string &input,
     std::string outPath = (fs::path(scratch) / "stdout.txt").string();
     std::string errPath = (fs::path(scratch) / "stderr.txt").string();
 
-    std::vector<std::string> argv = {"/usr/bin/timeout", "120", CLD_BINARY};
+    std::vector<std::string> argv = {"/usr/bin/timeout", std::to_string(timeoutSeconds), CLD_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char *> cargv;
     for (auto &a : argv)
@@ -102,4 +104,59 @@ int CountOf(const std::string &out, const std::string &text)
     for (size_t pos = out.find(text); pos != std::string::npos; pos = out.find(text, pos + text.size()))
         n++;
     return n;
+}
+
+std::string Indented(const std::string &lines)
+{
+    std::string out;
+    size_t start = 0;
+    while (start < lines.size()) {
+        size_t end = lines.find('\n', start);
+        if (end == std::string::npos)
+            end = lines.size() - 1;
+        if (end > start)
+            out += "   ";
+        out += lines.substr(start, end - start + 1);
+        start = end + 1;
+    }
+    return out;
+}
+
+CldResult RunPrivateBlock(const std::string &fixture, const std::string &commands)
+{
+    std::string data = "#NEXUS\n";
+    if (!fixture.empty()) {
+        std::string path = std::string(CLD_TEST_DATA) + "/" + fixture;
+        data = ReadFileText(path);
+        if (data.empty())
+            return CldResult{"", "the fixture " + path + " cannot be read", -1};
+    }
+    std::string dir = MakeTempDir();
+    WriteFile(dir, "run.nex", data + "begin cladora;\n" + commands + "\nend;\n");
+    return RunCld({"run.nex"}, "", dir);
+}
+
+std::string PrivateBlockOutput(const std::string &lines, bool closed)
+{
+    return "   Reading Cladora block\n" + Indented(lines) + (closed ? "   Exiting Cladora block\n" : "");
+}
+
+std::string CaseText(const std::string &text)
+{
+    std::string out;
+    for (size_t i = 0; i < text.size() && out.size() < 60; i++) {
+        unsigned char c = (unsigned char)text[i];
+        if (c == '\n') {
+            out += "\\n";
+        } else if (c < 0x20 || c >= 0x7f) {
+            char code[8];
+            snprintf(code, sizeof(code), "\\x%02x", c);
+            out += code;
+        } else {
+            out += (char)c;
+        }
+    }
+    if (out.size() >= 60)
+        out += "...";
+    return out;
 }

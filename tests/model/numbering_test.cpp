@@ -48,6 +48,8 @@ struct NumberingCase {
     std::map<int, std::vector<int>> rows;
 };
 
+std::ostream &operator<<(std::ostream &os, const NumberingCase &c) { return os << c.name; }
+
 class Numbering : public ::testing::TestWithParam<NumberingCase> {};
 
 TEST_P(Numbering, GivesTheExpectedRows)

@@ -9,21 +9,6 @@
 
 namespace {
 
-// Inside the private block every message carries an indent of three blanks.
-std::string Indented(const std::string &lines)
-{
-    std::string out;
-    size_t start = 0;
-    while (start < lines.size()) {
-        size_t end = lines.find('\n', start);
-        if (end == std::string::npos)
-            end = lines.size() - 1;
-        out += "   " + lines.substr(start, end - start + 1);
-        start = end + 1;
-    }
-    return out;
-}
-
 std::string Fixture(const std::string &name)
 {
     return ReadFileText(std::string(CLD_TEST_DATA) + "/" + name);
@@ -36,21 +21,17 @@ struct E2eCase {
     int status;             // exit status of the batch run
 };
 
+std::ostream &operator<<(std::ostream &os, const E2eCase &c) { return os << CaseText(c.commands); }
+
 class PrsetCommands : public ::testing::TestWithParam<E2eCase> {};
 
 TEST_P(PrsetCommands, PrintTheirLines)
 {
     const E2eCase &c = GetParam();
-    std::string dir = MakeTempDir();
-    std::string data = Fixture(c.fixture);
-    ASSERT_FALSE(data.empty()) << c.fixture;
-    WriteFile(dir, "run.nex", data + "begin cladora;\n" + c.commands + "\nend;\n");
-    CldResult r = RunCld({"run.nex"}, "", dir);
-    std::string expected = "   Reading Cladora block\n" + Indented(c.expected);
-    if (c.status == 0)
-        expected += "   Exiting Cladora block\n";
+    CldResult r = RunPrivateBlock(c.fixture, c.commands);
+    std::string expected = PrivateBlockOutput(c.expected, c.status == 0);
     EXPECT_TRUE(HasLines(r.out, expected)) << c.commands << "\nexpected:\n" << expected << "\noutput:\n" << r.out;
-    EXPECT_EQ(r.status, c.status) << c.commands;
+    EXPECT_EQ(r.status, c.status) << c.commands << r.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(

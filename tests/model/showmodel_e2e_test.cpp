@@ -5,47 +5,23 @@
 #include <string>
 
 #include "common/cldrun.h"
+#include "common/golden.h"
 
 namespace {
 
-// Inside the private block every message line carries an indent of three
-// blanks; the empty lines of the printout carry none.
-std::string Indented(const std::string &lines)
-{
-    std::string out;
-    size_t start = 0;
-    while (start < lines.size()) {
-        size_t end = lines.find('\n', start);
-        if (end == std::string::npos)
-            end = lines.size() - 1;
-        if (end > start)
-            out += "   ";
-        out += lines.substr(start, end - start + 1);
-        start = end + 1;
-    }
-    return out;
-}
-
 CldResult RunBlock(const char *fixture, const std::string &commands)
 {
-    std::string dir = MakeTempDir();
-    std::string data;
-    if (fixture != nullptr) {
-        data = ReadFileText(std::string(CLD_TEST_DATA) + "/model/" + fixture);
-        EXPECT_FALSE(data.empty()) << fixture;
-    } else {
-        data = "#NEXUS\n";
-    }
-    WriteFile(dir, "run.nex", data + "begin cladora;\n" + commands + "\nend;\n");
-    return RunCld({"run.nex"}, "", dir);
+    return RunPrivateBlock(fixture != nullptr ? std::string("model/") + fixture : std::string(), commands);
 }
 
 struct ShowmodelCase {
     const char *name;
     const char *fixture;    // under tests/data/model
     const char *commands;   // lines of the private block before showmodel
-    const char *expected;   // the printout of showmodel, without the indent
+    std::string expected;   // the printout of showmodel, without the indent
 };
+
+std::ostream &operator<<(std::ostream &os, const ShowmodelCase &c) { return os << c.name; }
 
 class ShowmodelRun : public ::testing::TestWithParam<ShowmodelCase> {};
 
@@ -298,76 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "prset ratepr=variable;\n"
                       "report applyto=(3) ratemult=ratio;\n"
                       "unlink brlens=(1);",
-                      "   WARNING: Report format for ratemult (parameter 6) varies across partitions.\n"
-                      "      Cladora will use the format for the first partition, which is Scaled.\n"
-                      "   Model settings:\n"
-                      "\n"
-                      "      Settings for partition 1 --\n"
-                      "         Datatype  = DNA\n"
-                      "         Nucmodel  = 4by4\n"
-                      "         Nst       = 2\n"
-                      "                     Transition and transversion  rates, expressed\n"
-                      "                     as proportions of the rate sum, have a\n"
-                      "                     Beta(2.00,3.00) prior\n"
-                      "         Covarion  = No\n"
-                      "         # States  = 4\n"
-                      "                     State frequencies have a Dirichlet prior\n"
-                      "                     (1.00,1.00,1.00,1.00)\n"
-                      "         Rates     = Equal\n"
-                      "\n"
-                      "      Settings for partition 2 --\n"
-                      "         Datatype  = Protein\n"
-                      "         Aamodel   = Poisson\n"
-                      "         Covarion  = No\n"
-                      "         # States  = 20\n"
-                      "                     State frequencies are fixed to be equal\n"
-                      "         Rates     = Equal\n"
-                      "\n"
-                      "      Settings for partition 3 --\n"
-                      "         Datatype  = Standard\n"
-                      "         Coding    = Variable\n"
-                      "         # States  = Variable, up to 10\n"
-                      "                     State frequencies are fixed to be equal\n"
-                      "         Rates     = Equal\n"
-                      "\n"
-                      "   Active parameters: \n"
-                      "\n"
-                      "                       Partition(s)\n"
-                      "      Parameters       1  2  3\n"
-                      "      ------------------------\n"
-                      "      Tratio           1  .  .\n"
-                      "      Statefreq        2  3  4\n"
-                      "      Ratemultiplier   .  5  5\n"
-                      "      Topology         6  6  6\n"
-                      "      Brlens           7  8  8\n"
-                      "      ------------------------\n"
-                      "\n"
-                      "      All parameters can be linked or unlinked across partitions\n"
-                      "\n"
-                      "      1 --  Parameter  = Tratio\n"
-                      "            Prior      = Beta(2.00,3.00)\n"
-                      "            Partition  = 1\n"
-                      "      2 --  Parameter  = Statefreq\n"
-                      "            Prior      = Dirichlet\n"
-                      "            Partition  = 1\n"
-                      "      3 --  Parameter  = Statefreq\n"
-                      "            Prior      = Fixed (equal frequencies)\n"
-                      "            Partition  = 2\n"
-                      "      4 --  Parameter  = Statefreq\n"
-                      "            Prior      = State frequencies are equal\n"
-                      "            Partition  = 3\n"
-                      "      5 --  Parameter  = Ratemultiplier\n"
-                      "            Prior      = Dirichlet(1.00,1.00)\n"
-                      "            Partitions = 2 and 3\n"
-                      "      6 --  Parameter  = Topology\n"
-                      "            Prior      = All topologies equally probable a priori\n"
-                      "            Partitions = 1, 2, and 3\n"
-                      "      7 --  Parameter  = Brlens\n"
-                      "            Prior      = Branch lengths are Unconstrained:Exponential(10.0)\n"
-                      "            Partition  = 1\n"
-                      "      8 --  Parameter  = Brlens\n"
-                      "            Prior      = Branch lengths are Unconstrained:Exponential(10.0)\n"
-                      "            Partitions = 2 and 3\n"}),
+                      MixedMatrixShowmodel("Dirichlet(1.00,1.00)")}),
     [](const ::testing::TestParamInfo<ShowmodelCase> &info) { return std::string(info.param.name); });
 
 TEST(ShowmodelCommand, WithoutAMatrixFails)

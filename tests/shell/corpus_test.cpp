@@ -83,6 +83,8 @@ struct PlainFile {
     const char *dimensions;
 };
 
+std::ostream &operator<<(std::ostream &os, const PlainFile &c) { return os << c.name; }
+
 const PlainFile kPlainFiles[] = {
     {"beast1__apes.nex", "   Matrix has 6 taxa and 768 characters\n"},
     {"beast2__26.nex", "   Matrix has 26 taxa and 614 characters\n"},

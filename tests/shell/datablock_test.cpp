@@ -45,6 +45,8 @@ struct RefusalCase {
     int matricesRead = 0;    // matrices of earlier blocks that were read
 };
 
+std::ostream &operator<<(std::ostream &os, const RefusalCase &c) { return os << c.name; }
+
 class Refusal : public ::testing::TestWithParam<RefusalCase> {};
 
 TEST_P(Refusal, PrintsItsMessageAndFails)
@@ -201,6 +203,8 @@ struct MatrixCase {
     std::string expected;
 };
 
+std::ostream &operator<<(std::ostream &os, const MatrixCase &c) { return os << c.name; }
+
 class Reads : public ::testing::TestWithParam<MatrixCase> {};
 
 TEST_P(Reads, EndsWithSuccess)
@@ -318,10 +322,12 @@ TEST(DataBlockRun, UnknownCharacterInAMatrixSaysWhere)
         const char *expected;
     } cases[] = {
         {"a\x01 ACGT\nb ACGT\n",
-         "      Unknown character \"\x01\" (ASCII code 1)\n      The error is in the first taxon name\n"},
+         "      Unknown character \"\\x01\" (ASCII code 1)\n      The error is in the first taxon name\n"
+         "      The error is on line 6 of the file \"d.nex\"\n"},
         {"a ACGT\nb AC\x01T\n",
-         "      Unknown character \"\x01\" (ASCII code 1)\n"
-         "      The error is in the name of the taxon following taxon a\n   Error in command \"Execute\"\n"},
+         "      Unknown character \"\\x01\" (ASCII code 1)\n"
+         "      The error is in the name of the taxon following taxon a\n"
+         "      The error is on line 7 of the file \"d.nex\"\n   Error in command \"Execute\"\n"},
     };
     for (const auto &c : cases) {
         CldResult r = RunFile(DataBlock(kDna24 + "matrix\n" + c.rows + ";"));

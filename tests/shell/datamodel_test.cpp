@@ -238,6 +238,37 @@ TEST_F(DataModel, AllocatingAgainReplacesTheMatrix)
     EXPECT_EQ(std::string(taxaNames).size(), 400u);
 }
 
+// The taxon list keeps an index beside it; it must answer as a plain list
+// of the same bytes does, also for a new matrix at the same address.
+TEST_F(DataModel, TaxonListAnswersAsAPlainList)
+{
+    for (int round = 0; round < 2; round++) {
+        numTaxa = 5;
+        numChar = 1;
+        Quiet([] { AllocateMatrix(); });
+        std::vector<char> plain = MakeList(5 * NAME_LIST_ENTRY + 1);
+        const std::string names[] = {round == 0 ? "Alpha" : "Zeta", "beta", "ALPHA", std::string(99, 'q')};
+        for (const std::string &name : names) {
+            int n1 = 0, n2 = 0;
+            ASSERT_EQ(AppendNameToList(name.c_str(), taxaNames, &n1), 0);
+            ASSERT_EQ(AppendNameToList(name.c_str(), plain.data(), &n2), 0);
+            EXPECT_EQ(n1, n2) << name;
+        }
+        ASSERT_EQ(std::string(taxaNames), std::string(plain.data()));
+        for (const char *name : {"alpha", "Zeta", "BETA", "bet", "", "Alphas", "nothere"}) {
+            int p1 = -1, p2 = -1;
+            EXPECT_EQ(FindNameInList(name, taxaNames, &p1), FindNameInList(name, plain.data(), &p2)) << name;
+            EXPECT_EQ(p1, p2) << name;
+        }
+        for (int k = 0; k <= 5; k++) {
+            char got1[100] = "", got2[100] = "";
+            EXPECT_EQ(GetNameFromList(taxaNames, got1, k), GetNameFromList(plain.data(), got2, k)) << k;
+            EXPECT_STREQ(got1, got2) << k;
+        }
+        Quiet([] { DeleteMatrix(); });
+    }
+}
+
 TEST(DataModelRun, DimensionsTwiceDeletesBeforeAllocating)
 {
     std::string dir = MakeTempDir();

@@ -13,6 +13,8 @@ struct LineCase {
     const char *expected;    // lines the program prints, in order
 };
 
+std::ostream &operator<<(std::ostream &os, const LineCase &c) { return os << CaseText(c.input); }
+
 class DispatcherTest : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(DispatcherTest, PrintsTheExpectedLines)

@@ -16,6 +16,8 @@ struct EndingCase {
     const char *report;
 };
 
+std::ostream &operator<<(std::ostream &os, const EndingCase &c) { return os << c.name; }
+
 class LineEndingTest : public ::testing::TestWithParam<EndingCase> {};
 
 TEST_P(LineEndingTest, ReportsTheEndingAndReadsTheLines)
@@ -84,7 +86,11 @@ TEST(Files, NestedFileThatFailsReturnsToItsCaller)
     WriteFile(dir, "outer.nex", "begin cladora;\nexecute inner.nex;\nversion;\nend;\n");
     WriteFile(dir, "inner.nex", "begin cladora;\nno_such_command;\nversion;\nend;\n");
     CldResult r = RunCld({"outer.nex"}, "", dir);
-    EXPECT_EQ(r.status, 0) << r.out;
+    // The caller goes on, but the failure is kept: batch mode ends in error.
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(HasLines(r.out, "   A file executed from \"outer.nex\" failed (its error is reported above)\n"
+                                "   Error in command \"Execute\"\n"))
+        << r.out;
     // the caller's indent: inside its private block
     EXPECT_TRUE(HasLines(r.out, "\n      Executing file \"inner.nex\"\n")) << r.out;
     EXPECT_TRUE(HasLines(r.out, "   Could not find command \"no_such_command\"\n"));
@@ -107,7 +113,7 @@ TEST(Files, FileThatExecutesItselfIsRefused)
     std::string dir = MakeTempDir();
     WriteFile(dir, "self.nex", "version;\nexecute self.nex;\n");
     CldResult r = RunCld({"self.nex"}, "", dir);
-    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_TRUE(HasLines(r.out, "   File \"self.nex\" is already being executed; a file may not execute itself\n"))
         << r.out;
     EXPECT_EQ(CountOf(r.out, kVersionName), 1);
@@ -119,7 +125,7 @@ TEST(Files, FilesExecutingEachOtherAreRefused)
     WriteFile(dir, "a.nex", "execute b.nex;\n");
     WriteFile(dir, "b.nex", "execute ./a.nex;\n");
     CldResult r = RunCld({"a.nex"}, "", dir);
-    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.status, 1) << r.out;
     EXPECT_TRUE(HasLines(r.out, "   File \"./a.nex\" is already being executed")) << r.out;
 }
 

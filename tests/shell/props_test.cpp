@@ -74,6 +74,8 @@ struct EditCase {
     int incorrect;                // "Incorrect value" messages
 };
 
+std::ostream &operator<<(std::ostream &os, const EditCase &c) { return os << c.name; }
+
 class PropsEdit : public ::testing::TestWithParam<EditCase> {};
 
 TEST_P(PropsEdit, TheNextListingShowsTheEdit)

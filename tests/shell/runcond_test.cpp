@@ -14,6 +14,8 @@ struct SetCase {
     const char *expected;
 };
 
+std::ostream &operator<<(std::ostream &os, const SetCase &c) { return os << CaseText(c.input); }
+
 class SetTest : public ::testing::TestWithParam<SetCase> {};
 
 TEST_P(SetTest, PrintsTheExpectedLines)
@@ -180,6 +182,8 @@ struct PartitionCase {
     const char *command;
     const char *expected;
 };
+
+std::ostream &operator<<(std::ostream &os, const PartitionCase &c) { return os << CaseText(c.command); }
 
 class SetPartitionTest : public ::testing::TestWithParam<PartitionCase> {};
 

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/cldrun.h"
 #include "shell/shell.h"
 
 namespace {
@@ -36,6 +37,8 @@ struct TokenCase {
     const char *input;
     Tokens expected;
 };
+
+std::ostream &operator<<(std::ostream &os, const TokenCase &c) { return os << CaseText(c.input); }
 
 class TokenizerTest : public ::testing::TestWithParam<TokenCase> {};
 
@@ -108,6 +111,8 @@ struct MaskCase {
     const char *text;
 };
 
+std::ostream &operator<<(std::ostream &os, const MaskCase &c) { return os << c.mask << " " << CaseText(c.text); }
+
 class MaskTextTest : public ::testing::TestWithParam<MaskCase> {};
 
 TEST_P(MaskTextTest, DescribesMaskInKindOrder)
@@ -160,6 +165,8 @@ struct IntCase {
     int ok;       // 0 read, 1 refused
     int value;
 };
+
+std::ostream &operator<<(std::ostream &os, const IntCase &c) { return os << CaseText(c.text); }
 
 class ReadIntTest : public ::testing::TestWithParam<IntCase> {};
 

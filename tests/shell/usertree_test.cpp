@@ -62,6 +62,8 @@ struct DrawingCase {
     std::string drawing;
 };
 
+std::ostream &operator<<(std::ostream &os, const DrawingCase &c) { return os << c.name; }
+
 class ShowTreeDrawing : public ::testing::TestWithParam<DrawingCase> {};
 
 TEST_P(ShowTreeDrawing, DrawsTheTreeRowByRow)
@@ -157,6 +159,8 @@ struct RefusalCase {
     const char *tree;
     const char *message;
 };
+
+std::ostream &operator<<(std::ostream &os, const RefusalCase &c) { return os << c.name; }
 
 class UserTreeRefusal : public ::testing::TestWithParam<RefusalCase> {};
 

@@ -1,0 +1,54 @@
+// The cost of reading a matrix of many taxa (one character each): reading n
+// taxa should cost about n times the cost of one, not n squared.
+#include "shell/shell.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// A data block of n taxa named t0, t1, ... with one DNA character each,
+// written once per size into the temporary directory.
+std::string WriteTaxaFile(int n)
+{
+    std::string path = "/tmp/cld_taxa_bench_" + std::to_string(getpid()) + "_" + std::to_string(n) + ".nex";
+    FILE *fp = fopen(path.c_str(), "w");
+    if (fp == nullptr)
+        abort();
+    fprintf(fp, "#NEXUS\nbegin data;\ndimensions ntax=%d nchar=1;\nformat datatype=dna;\nmatrix\n", n);
+    for (int i = 0; i < n; i++)
+        fprintf(fp, "t%d A\n", i);
+    fprintf(fp, ";\nend;\n");
+    fclose(fp);
+    return path;
+}
+
+void BM_ReadTaxa(benchmark::State &state)
+{
+    int n = (int)state.range(0);
+    std::string path = WriteTaxaFile(n);
+    std::string command = "execute " + path + ";";
+    FillParameterTable();
+    InitializeProgram();
+    echoToScreen = 0;
+    for (auto _ : state) {
+        std::string line = command;
+        expectedKinds = TokenBit(TK_COMMAND);
+        if (ProcessCommand(line.data()) != 0 || !isMatrixDefined) {
+            state.SkipWithError("the matrix was not read");
+            break;
+        }
+    }
+    DeleteMatrix();
+    echoToScreen = 1;
+    remove(path.c_str());
+    state.SetComplexityN(n);
+}
+
+BENCHMARK(BM_ReadTaxa)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
+
+}  // namespace
