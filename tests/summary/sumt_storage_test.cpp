@@ -365,3 +365,39 @@ TEST(SumtBitSets, ConsensusDownPassListsChildrenBeforeTheirParent)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SumtScan, TheReducedScanOnlyFindsTheLastBlock)
+{
+    // An "End" outside a block is a fault of the full scan only; quoted
+    // names and comments hide the words in them from both.
+    std::string dir = MakeTempDir();
+    std::string path = WriteFile(dir, "s.t",
+                                 "#NEXUS\nend;\nbegin trees;\n   tree a = (1,2,3);\n   tree b = ('end;',2,3);\nend;\n"
+                                 "[begin trees;\n]begin trees;\n   tree c = (1,2,3); [tree d]\nend;\n");
+    FILE *fp = fopen(path.c_str(), "r");
+    ASSERT_NE(fp, nullptr);
+    char line[200];
+    TreeFileScan scan;
+    testing::internal::CaptureStdout();
+    ScanTreeFile(fp, line, sizeof(line), 1, &scan);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(scan.faultFound, 0);
+    EXPECT_EQ(scan.numBlocks, 2);
+    EXPECT_EQ(scan.beginLine, 7);
+    EXPECT_EQ(scan.endLine, 9);
+
+    testing::internal::CaptureStdout();
+    ScanTreeFile(fp, line, sizeof(line), 0, &scan);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "   Found inappropriate \"End\" statement in file\n");
+    EXPECT_EQ(scan.faultFound, 1);
+    EXPECT_EQ(scan.numTrees, 1);
+    EXPECT_EQ(scan.beginLine, 7);
+    EXPECT_EQ(scan.endLine, 9);
+    EXPECT_EQ(scan.blockOpen, 0);
+    EXPECT_EQ(scan.commentOpen, 0);
+    fclose(fp);
+}
+
+}  // namespace
