@@ -366,6 +366,47 @@ INSTANTIATE_TEST_SUITE_P(
                         {1}}),
     [](const ::testing::TestParamInfo<ConstrainedCase> &info) { return std::string(info.param.name); });
 
+// The polytomy is resolved by joining random pairs of children. With the
+// clade (t1, t2) as one unit, the units u, t3, t4, t5 below the outgroup t0
+// form a rooted tree of four units in two joins of 6 x 3 equally likely
+// choices: a balanced tree comes from two orders of joining (2/18), a comb
+// from one (1/18). Chi-square with 14 degrees of freedom below 36.12.
+TEST(ConstrainedTreeDistribution, RandomPairsJoinedAsTheyAreDrawn)
+{
+    TaxaSetUp taxa;
+    taxa.Set(6, {}, 0);
+    numDefinedConstraints = 1;
+    taxa.info[1].constraints[0] = 1;
+    taxa.info[2].constraints[0] = 1;
+    strcpy(chainParams.startTree, "Random");
+    std::map<std::vector<unsigned>, int> counts;
+    int seed = 2718;
+    const int draws = 9000;
+    for (int i = 0; i < draws; i++) {
+        int flags[MAX_NUM_CONSTRAINTS] = {1};
+        Tree *t = ChainShapedTree(0);
+        t->checkConstraints = 1;
+        t->constraints = flags;
+        t->nConstraints = t->nLocks = 1;
+        ASSERT_EQ(Build(t, &seed).result, 0);
+        counts[TopologyKey(t)]++;
+        FreeTree(t);
+    }
+    ASSERT_EQ(counts.size(), 15u);
+    double chi = 0.0;
+    for (auto &kv : counts) {
+        std::vector<unsigned> other;
+        for (unsigned split : kv.first)
+            if (split != 0x6u)
+                other.push_back(split);
+        ASSERT_EQ(other.size(), 2u);
+        bool balanced = (other[0] & other[1]) == 0;
+        double expected = draws * (balanced ? 2.0 : 1.0) / 18.0;
+        chi += (kv.second - expected) * (kv.second - expected) / expected;
+    }
+    EXPECT_LT(chi, 36.12);
+}
+
 TEST(ConstrainedTree, RootedDepthsStepByLevelAndCalibratedConstraintIsDated)
 {
     TaxaSetUp taxa;
