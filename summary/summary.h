@@ -176,7 +176,7 @@ int RootSumtTree(SumtNode *root, int numTreeTaxa, int outGroupNum);
 int DerootSumtTree(SumtNode *root, int numTreeTaxa, int outGroupNum);
 int PruneSumtTree();
 int MarkTaxaInTree();
-void ShowSumtNodes(SumtNode *p, int indent, int isRooted);
+void ShowSumtNodes(SumtNode *p, int indentWidth, int isRooted);
 int SumtNodeIndexOrNone(SumtNode *p);
 
 // ---------------------------------------------------------------------------
