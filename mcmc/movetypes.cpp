@@ -1,5 +1,6 @@
 // The table of proposal types that props edits and a run builds its moves from.
 #include "mcmc/mcmc.h"
+#include "proposals/proposals.h"
 
 #include <cmath>
 #include <cstring>
@@ -219,4 +220,9 @@ void SetUpMoveTypes()
                 0, 3);
 
     numMoveTypes = r;
+
+    // The proposals of the rows that have one so far.
+    moveTypes[4].proposalFn = Move_BrLen;
+    moveTypes[18].proposalFn = Move_Local;
+    moveTypes[22].proposalFn = Move_NodeSlider;
 }

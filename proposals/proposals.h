@@ -25,3 +25,71 @@ int LnCoalescencePriorPr(Tree *t, double *lnPrior, double theta, double growth);
 // (eR - sR) t + 2 ln P(t) + ln(1 / sF), and ln(1 - e^((eR - sR) t) P(t) / sF).
 double BirthDeathLnP1(double t, double sR, double eR, double sF);
 double BirthDeathLnVt(double t, double sR, double eR, double sF);
+
+// ---------------------------------------------------------------------------
+// Conventions shared by every move
+// ---------------------------------------------------------------------------
+// A move changes the chain's current state copy in place (the loop has just
+// copied the accepted state into it), draws every number on the chain seed
+// in the order of its steps, marks what the likelihood must recompute and
+// reports its log prior ratio and log proposal ratio separately. It rejects
+// itself without a likelihood by setting abortMove and returning 0.
+extern int abortMove;
+
+// A value fails a bound test only when it lies below min or above max.
+int IsOutOfBounds(double x, double min, double max);
+// Reflects x into [min, max] in log space (below min: min^2 / x, above max:
+// max^2 / x) until it lies within both bounds. 0, or 1 when no positive,
+// finite value within the bounds is reached (x not positive and finite, or
+// the reflections not ending).
+int ReflectMultiplied(double *x, double min, double max);
+// Reflects x into [min, max] linearly (2 min - x, 2 max - x); 0, or 1 when
+// x is not finite or the reflections do not end.
+int ReflectSlid(double *x, double min, double max);
+// The multiplier proposal: draws u, new = old exp(lambda (u - 1/2)) reflected
+// into [min, max], and *lnProposalRatio = ln(new / old) after reflection.
+// 0, or 1 when the move must be abandoned: old is not positive and finite, or
+// no value within the bounds can be had (nothing is written then).
+int MultiplierProposal(double old, double lambda, double min, double max, int *seed, double *newValue,
+                       double *lnProposalRatio);
+// The sliding-window proposal: draws u, new = old + window (u - 1/2)
+// reflected into [min, max]; its proposal ratio is 0. 0, or 1 as above.
+int SlidingWindowProposal(double old, double window, double min, double max, int *seed, double *newValue);
+
+// Bounds of a branch length on a tree without a clock, from the branch-length
+// parameter's prior (subtypes BRLENS_UNI and BRLENS_EXP) set for its first
+// division: under the uniform prior its two numbers, the lower one raised to
+// BRLENS_MIN when raiseUniformMin is 1; under the exponential prior BRLENS_MIN
+// and BRLENS_MAX with the prior's rate.
+struct BrlenBounds {
+    double min;
+    double max;
+    int isExponential;        // 1 = exponential prior; the prior ratio is (old - new) x rate
+    double rate;              // the exponential prior's rate; 0 under the uniform prior
+};
+// 0, or 1 when the parameter has no unconstrained branch-length prior.
+int GetBrlenBounds(const Param *brlens, int raiseUniformMin, BrlenBounds *b);
+
+// upDateCl on p and on every ancestor of p; the root itself only when
+// includeRoot is 1.
+void MarkClToRoot(TreeNode *p, int includeRoot);
+// A model parameter changed: upDateCl and upDateTi on every node of the tree
+// of every division of the parameter in the chain's current state copy.
+void MarkParamTreesForUpdate(Param *param, int chain);
+// The eigen systems of every division of the parameter must be rebuilt (in
+// the chain's current state copy); with onlyMultiple 1 only in the divisions
+// with more than one eigen system.
+void MarkParamCijkForUpdate(Param *param, int chain, int onlyMultiple);
+
+// ---------------------------------------------------------------------------
+// Unrooted branch moves
+// ---------------------------------------------------------------------------
+// A multiplier on one branch length (branch-length parameters).
+int Move_BrLen(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio, double *mvp);
+// The sum of two adjacent branches multiplied and the node between them slid.
+int Move_NodeSlider(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio,
+                    double *mvp);
+// LOCAL: a path of three branches stretched and one of its inner nodes moved
+// along it, which may change the topology (topology parameters without a
+// clock that have one branch-length parameter).
+int Move_Local(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio, double *mvp);

@@ -59,7 +59,9 @@ TEST_P(MoveTypeRowTest, RowHasItsPublishedValues)
     }
     EXPECT_EQ(mt.parsimonyBased, e.parsimonyBased);
     EXPECT_EQ(mt.level, e.level);
-    EXPECT_EQ(mt.proposalFn, nullptr);
+    // Rows whose proposal exists are checked with their moves (tests/proposals).
+    if (e.row != 4 && e.row != 18 && e.row != 22)
+        EXPECT_EQ(mt.proposalFn, nullptr);
 }
 
 const char *const kLambda = "multiplier tuning parameter (lambda)";
