@@ -617,6 +617,56 @@ TEST(UserStartTree, PerturbationsLeaveLockedCladesAndLengthsSound)
     chainParams.numStartPerts = 0;
 }
 
+// One perturbation where only one node can be chosen: each of its two
+// rearrangements half of the time, the five lengths around it keeping their
+// sum and, being Dirichlet shares of it with the old lengths as weights,
+// keeping their means (each within five standard errors).
+TEST(UserStartTreeDistribution, OnePerturbationAgainstItsDistribution)
+{
+    TaxaSetUp taxa;
+    taxa.Set(5, {}, 0);
+    numDefinedConstraints = 1;
+    for (int taxon : {2, 3, 4})
+        taxa.info[(size_t)taxon].constraints[0] = 1;   // locks (t2, (t3, t4))
+    UserTreeSetUp user;
+    user.Set("((t0:0.1,t1:0.2):0.3,(t2:0.4,(t3:0.5,t4:0.6):0.7):0.8)", 0);
+    chainParams.numStartPerts = 1;
+    const int draws = 4000;
+    int withT3 = 0;
+    // By clade: t2, t3, t4, the cherry below the locked node, the locked node.
+    std::vector<double> sums(5, 0.0), squares(5, 0.0);
+    const std::vector<double> old = {0.4, 0.5, 0.6, 0.7, 1.1};
+    for (int d = 0; d < draws; d++) {
+        int flags[MAX_NUM_CONSTRAINTS] = {1};
+        UserRun r = BuildUser(0, 0, flags, 1, 1 + d);
+        ASSERT_EQ(r.built.result, 0) << r.built.out;
+        std::map<unsigned, double> lengths = SplitLengths(r.tree);
+        unsigned cherry = lengths.count(0xCu) ? 0xCu : lengths.count(0x14u) ? 0x14u : 0x18u;
+        ASSERT_NE(cherry, 0x18u);   // t3 and t4 are never joined again by the move they left
+        if (cherry == 0xCu)
+            withT3++;
+        std::vector<double> now = {lengths[0x4u], lengths[0x8u], lengths[0x10u], lengths[cherry], lengths[0x1Cu]};
+        double total = 0.0;
+        for (int i = 0; i < 5; i++) {
+            total += now[(size_t)i];
+            sums[(size_t)i] += now[(size_t)i];
+            squares[(size_t)i] += now[(size_t)i] * now[(size_t)i];
+        }
+        EXPECT_NEAR(total, 3.3, 1e-5);
+        EXPECT_DOUBLE_EQ(lengths[0x2u], 0.2);   // branches away from the move keep theirs
+        FreeTree(r.tree);
+    }
+    chainParams.numStartPerts = 0;
+    EXPECT_NEAR(withT3, draws / 2, 5 * std::sqrt(draws * 0.25));
+    for (int i = 0; i < 5; i++) {
+        double alpha = old[(size_t)i] / 3.3;
+        double sd = 3.3 * std::sqrt(alpha * (1.0 - alpha) / 2.0);   // Dirichlet with weights summing to 1
+        EXPECT_NEAR(sums[(size_t)i] / draws, old[(size_t)i], 5 * sd / std::sqrt((double)draws)) << i;
+        double variance = squares[(size_t)i] / draws - (sums[(size_t)i] / draws) * (sums[(size_t)i] / draws);
+        EXPECT_NEAR(std::sqrt(variance), sd, 0.1 * sd) << i;
+    }
+}
+
 TEST(UserStartTree, RootedClockLengthsAreKeptWithTheirDepths)
 {
     TaxaSetUp taxa;
