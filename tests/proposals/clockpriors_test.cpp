@@ -4,6 +4,8 @@
 // closed forms worked by hand.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <cmath>
 #include <string>
 #include <vector>
@@ -184,5 +186,40 @@ TEST(Coalescent, GrowthWithinOneMillionthIsConstantSize)
     EXPECT_NEAR(small, constant, 1e-2);
     FreeTree(t);
 }
+
+// Without its scratch array a prior says so on standard output and leaves
+// the result alone. The address-space limit makes the allocation fail; it
+// cannot be set under the address sanitizer.
+#if defined(__SANITIZE_ADDRESS__)
+TEST(ClockPriors, DISABLED_WithoutScratchSpaceTheResultIsLeftAlone) {}
+#else
+TEST(ClockPriors, WithoutScratchSpaceTheResultIsLeftAlone)
+{
+    Tree *t = MakeClockCaterpillar({0.2, 0.5, 1.0});
+    int realCount = t->nIntNodes;
+    t->nIntNodes = 1 << 29;     // asks for 4 GiB
+    struct rlimit old;
+    ASSERT_EQ(getrlimit(RLIMIT_AS, &old), 0);
+    struct rlimit tight = old;
+    tight.rlim_cur = (rlim_t)2 << 30;
+    ASSERT_EQ(setrlimit(RLIMIT_AS, &tight), 0);
+    double birthDeath = 7.0, coalescent = 8.0;
+    testing::internal::CaptureStdout();
+    int r1 = LnBirthDeathPriorPr(t, &birthDeath, 2.0, 0.5, 1.0);
+    std::string out1 = testing::internal::GetCapturedStdout();
+    testing::internal::CaptureStdout();
+    int r2 = LnCoalescencePriorPr(t, &coalescent, 0.5, 0.0);
+    std::string out2 = testing::internal::GetCapturedStdout();
+    setrlimit(RLIMIT_AS, &old);
+    t->nIntNodes = realCount;
+    FreeTree(t);
+    EXPECT_EQ(r1, 1);
+    EXPECT_EQ(out1, "\n   ERROR: Problem allocating nt\n");
+    EXPECT_EQ(birthDeath, 7.0);
+    EXPECT_EQ(r2, 1);
+    EXPECT_EQ(out2, "\n   ERROR: Problem allocating ct\n");
+    EXPECT_EQ(coalescent, 8.0);
+}
+#endif
 
 }  // namespace
