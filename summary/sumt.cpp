@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
 
 #include "mcmc/mcmc.h"
 #include "summary/summary.h"
@@ -309,14 +308,6 @@ int ReadSumtFile(int t, int r, const char *base, int isFirstFileOfCommand)
         } else {
             LogPrint("%s   Make sure that 'Nruns' and 'Ntrees' are set correctly\n", indent);
         }
-        return 1;
-    }
-
-    // A tree file is read three times: it must be a file with an end, not
-    // a device or a pipe.
-    struct stat st;
-    if (fstat(fileno(fpTreeFile), &st) != 0 || !S_ISREG(st.st_mode)) {
-        LogPrint("%s   \"%s\" is not a regular file and cannot be read\n", indent, name);
         return 1;
     }
 

@@ -356,7 +356,8 @@ TEST(Sumt, ADirectoryIsNotReadAsATreeFile)
     std::string dir = TreeDir({});
     ASSERT_EQ(system(("mkdir " + dir + "/d.t").c_str()), 0);
     std::string out = Session(dir, "sumt filename=d nruns=1");
-    EXPECT_TRUE(HasLines(out, "   \"d.t\" is not a regular file and cannot be read\n   Error in command \"Sumt\"\n"))
+    EXPECT_TRUE(HasLines(out, "   \"d.t\" is not a regular file\n")) << out;
+    EXPECT_TRUE(HasLines(out, "   Make sure that 'Nruns' and 'Ntrees' are set correctly\n   Error in command \"Sumt\"\n"))
         << out;
     EXPECT_EQ(CountOf(out, "has not been freed"), 0) << out;
 }
