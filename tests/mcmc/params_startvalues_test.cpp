@@ -221,6 +221,20 @@ TEST(StartValues, OmegaMixtures)
     EXPECT_NEAR(sub[0] + sub[1] + sub[2], 1.0, 1e-12);
     EXPECT_EQ(std::vector<double>(sub.begin() + 3, sub.end()), std::vector<double>(3, 1.0));
 
+    // Beta, Uniform, Dirichlet: omega(-) is the first draw of the seed and
+    // omega(+) the second, on [1, 50]; the frequencies come after them.
+    SetUpModel({DNA}, {"lset nucmodel=codon omegavar=ny98;", "prset ny98omega3pr=uniform(1,50);"});
+    StartValues(1, 31);
+    w = ParamOfKind(P_OMEGA);
+    ASSERT_EQ(w->paramSubtype, OMEGA_BUD);
+    int seed = 31;
+    double u1 = RandomNumber(&seed), u2 = RandomNumber(&seed);
+    EXPECT_EQ(Values(w, 0), (std::vector<double>{u1, 1.0, u2 * 49.0 + 1.0}));
+    double alpha[3] = {1.0, 1.0, 1.0}, freqs[3];
+    DirichletRandomVariable(alpha, freqs, 3, &seed);
+    std::vector<double> drawn = SubValues(w, 0);
+    EXPECT_EQ(std::vector<double>(drawn.begin(), drawn.begin() + 3), std::vector<double>(freqs, freqs + 3));
+
     SetUpModel({DNA}, {"lset nucmodel=codon omegavar=ny98;"});
     strcpy(modelParams[0].ny98omega1pr, "Fixed");
     strcpy(modelParams[0].ny98omega3pr, "Fixed");
