@@ -34,6 +34,10 @@ std::string TreeDir(const std::vector<std::pair<std::string, std::string>> &file
 std::string Session(const std::string &dir, const std::string &commands)
 {
     CldResult r = RunCld({}, "execute data.nex\n" + commands + "\nquit\n", dir);
+    // Under the sanitizer build a report goes to the error stream.
+    EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
+    EXPECT_EQ(r.status, 0) << r.err;
     return r.out;
 }
 
