@@ -161,6 +161,14 @@ public:
     }
 
     Tree *Current() { return &trees[curState[0]]; }
+    Tree *Other() { return &trees[1 - curState[0]]; }
+    // Copies the current state into the other copy and flips, as the loop
+    // does before a proposal.
+    void CopyAndFlip()
+    {
+        CopyTreeToTree(Other(), Current());
+        curState[0] = 1 - curState[0];
+    }
 
     // ((0,1),(2,3)) hung from tip 4, every branch of the given length.
     void BuildStartTree(double length)
@@ -459,6 +467,188 @@ TEST(NodeSliderPriorSampling, ExponentialPriorBranches)
         EXPECT_TRUE(MeanMatches(tr.branch, 0.1, "branch"));
         EXPECT_TRUE(MeanMatches(tr.interior, 0.1, "interior branches"));
     }
+}
+
+// ---------------------------------------------------------------------------
+// Marks and locks
+// ---------------------------------------------------------------------------
+// After a proposal, a node whose branch changed length or now ends at another
+// node must have upDateTi; an interior node whose clade changed, or below
+// which some branch changed, must have upDateCl.
+void CheckMarks(const Tree *before, const Tree *after)
+{
+    std::vector<int> changed((size_t)after->nNodes, 0);
+    for (int i = 0; i < after->nNodes; i++) {
+        const TreeNode *p = &after->nodes[i];
+        const TreeNode *q = &before->nodes[i];
+        int ancBefore = q->anc ? q->anc->memoryIndex : -1;
+        int ancAfter = p->anc ? p->anc->memoryIndex : -1;
+        if (p->anc != nullptr && (p->length != q->length || ancBefore != ancAfter)) {
+            EXPECT_EQ(p->upDateTi, 1) << "node " << i;
+            changed[(size_t)i] = 1;
+        }
+    }
+    for (int i = 0; i < after->nNodes; i++) {
+        const TreeNode *p = after->allDownPass[i];
+        if (p->left == nullptr || p->anc == nullptr)
+            continue;
+        bool stale = CladeOf(p) != CladeOf(&before->nodes[p->memoryIndex]);
+        std::function<void(const TreeNode *)> below = [&](const TreeNode *d) {
+            if (d == nullptr)
+                return;
+            if (changed[(size_t)d->memoryIndex])
+                stale = true;
+            below(d->left);
+            below(d->right);
+        };
+        below(p->left);
+        below(p->right);
+        if (stale)
+            EXPECT_EQ(p->upDateCl, 1) << "node " << p->memoryIndex;
+    }
+}
+
+struct MarkCase {
+    const char *label;
+    ProposalFn move;
+    bool onTopology;
+};
+
+class MoveMarks : public ::testing::TestWithParam<MarkCase> {};
+
+TEST_P(MoveMarks, EveryStaleBranchAndNodeIsMarked)
+{
+    MoveBench bench(BRLENS_EXP, 0.0, 10.0, 10.0);
+    bench.onTopology = GetParam().onTopology;
+    int seed = 99;
+    double mvp[2] = {2.0 * std::log(2.0), 0.0};
+    Param *param = GetParam().onTopology ? &bench.topology : &bench.brlens;
+    int abandoned = 0;
+    for (int i = 0; i < 3000; i++) {
+        bench.CopyAndFlip();
+        double pr = 0.0, q = 0.0;
+        abortMove = 0;
+        ASSERT_EQ(GetParam().move(param, 0, &seed, &pr, &q, mvp), 0);
+        if (abortMove == 1) {
+            abandoned++;
+            // Abandoned before any change: the copy is still the old state.
+            for (int k = 0; k < bench.Current()->nNodes; k++)
+                ASSERT_EQ(bench.Current()->nodes[k].length, bench.Other()->nodes[k].length);
+        } else {
+            CheckMarks(bench.Other(), bench.Current());
+            // The root tip's only child is never drawn by the multiplier
+            // as the root, and the down passes hold every node once.
+            ASSERT_EQ(bench.Current()->allDownPass[bench.Current()->nNodes - 1], bench.Current()->root);
+        }
+        for (int k = 0; k < bench.Current()->nNodes; k++)
+            bench.Current()->nodes[k].upDateCl = bench.Current()->nodes[k].upDateTi = 0;
+    }
+    EXPECT_LT(abandoned, 3000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, MoveMarks,
+                         ::testing::Values(MarkCase{"multiplier", Move_BrLen, false},
+                                           MarkCase{"nodeslider", Move_NodeSlider, false},
+                                           MarkCase{"local", Move_Local, true}),
+                         [](const ::testing::TestParamInfo<MarkCase> &i) { return std::string(i.param.label); });
+
+// A locked clade survives every LOCAL move: with the lock on p it never
+// changes places; with the lock on q it passes to p when they do.
+TEST(LocalLocks, ALockedCladeIsKeptAndItsLockFollowsIt)
+{
+    MoveBench bench(BRLENS_EXP, 0.0, 10.0, 10.0);
+    bench.onTopology = true;
+    // The clade {t0, t1} (node 5) is a constraint.
+    bench.Current()->nodes[5].isLocked = 1;
+    bench.Current()->nodes[5].lockID = 3;
+    int seed = 5;
+    double mvp[2] = {2.0 * std::log(1.1), 0.0};
+    int changes = 0;
+    int previous = TopologyOf(bench.Current());
+    for (int i = 0; i < 20000; i++) {
+        bench.CopyAndFlip();
+        double pr = 0.0, q = 0.0;
+        abortMove = 0;
+        ASSERT_EQ(Move_Local(&bench.topology, 0, &seed, &pr, &q, mvp), 0);
+        if (abortMove == 1) {
+            bench.CopyAndFlip();     // back to the accepted copy, as a rejection does
+            continue;
+        }
+        const Tree *t = bench.Current();
+        int locked = 0;
+        for (int k = 0; k < t->nNodes; k++) {
+            const TreeNode *p = &t->nodes[k];
+            if (p->isLocked == 1) {
+                locked++;
+                EXPECT_EQ(CladeOf(p), 0x3u) << "generation " << i;
+                EXPECT_EQ(p->lockID, 3);
+            }
+        }
+        ASSERT_EQ(locked, 1);
+        int now = TopologyOf(t);
+        if (now != previous)
+            changes++;
+        previous = now;
+    }
+    // Trees that keep {t0, t1}: three of the fifteen, and LOCAL visits them.
+    EXPECT_GT(changes, 100);
+}
+
+// The node slider with both branches at the upper bound: the reverse window
+// [x - max, max] is empty, and the move is abandoned rather than accepted on
+// an infinite log ratio. Just below the bound the sum reflects at 2 max and
+// the new split lies in [y - max, max].
+TEST(NodeSlider, BothBranchesAtTheUpperBound)
+{
+    MoveBench bench(BRLENS_UNI, 0.0, 0.3, 10.0);
+    int seed = 17;
+    double mvp[2] = {2.0 * std::log(1.1), 0.0};
+    bench.BuildStartTree(0.3);
+    bench.CopyAndFlip();
+    double pr = 0.0, q = 0.0;
+    abortMove = 0;
+    ASSERT_EQ(Move_NodeSlider(&bench.brlens, 0, &seed, &pr, &q, mvp), 0);
+    EXPECT_EQ(abortMove, 1);
+    for (int i = 0; i < 200; i++) {
+        bench.BuildStartTree(0.3 - 1e-7);
+        bench.CopyAndFlip();
+        pr = q = 0.0;
+        abortMove = 0;
+        ASSERT_EQ(Move_NodeSlider(&bench.brlens, 0, &seed, &pr, &q, mvp), 0);
+        ASSERT_EQ(abortMove, 0);
+        EXPECT_EQ(pr, 0.0);
+        EXPECT_TRUE(std::isfinite(q));
+        for (int k = 0; k < bench.Current()->nNodes; k++) {
+            ASSERT_LE(bench.Current()->nodes[k].length, 0.3);
+            ASSERT_GE(bench.Current()->nodes[k].length, 0.0);
+        }
+    }
+}
+
+// A branch of length 0 under U(0, 0.3) (reachable: the multiplier keeps the
+// prior's lower bound 0) abandons the move instead of reflecting for ever.
+TEST(BrLen, ALengthOfZeroAbandonsTheMove)
+{
+    MoveBench bench(BRLENS_UNI, 0.0, 0.3, 10.0);
+    bench.BuildStartTree(0.0);
+    int seed = 3;
+    double mvp[2] = {2.0 * std::log(2.0), 0.0};
+    bench.CopyAndFlip();
+    double pr = 0.0, q = 0.0;
+    abortMove = 0;
+    ASSERT_EQ(Move_BrLen(&bench.brlens, 0, &seed, &pr, &q, mvp), 0);
+    EXPECT_EQ(abortMove, 1);
+    abortMove = 0;
+    ASSERT_EQ(Move_NodeSlider(&bench.brlens, 0, &seed, &pr, &q, mvp), 0);
+    EXPECT_EQ(abortMove, 1);
+}
+
+TEST(MoveTypeRows, TheBranchMovesHangInTheirRows)
+{
+    SetUpMoveTypes();
+    EXPECT_EQ(moveTypes[4].proposalFn, Move_BrLen);
+    EXPECT_EQ(moveTypes[18].proposalFn, Move_Local);
+    EXPECT_EQ(moveTypes[22].proposalFn, Move_NodeSlider);
 }
 
 }  // namespace
