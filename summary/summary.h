@@ -55,7 +55,7 @@ struct ConNode {
     double length;                  // mean length of the node's branch
     double support;                 // posterior probability of the clade, in percent
     double depth;                   // distance from the root
-    char label[100];                // a tip's name
+    char label[MAX_NAME_LENGTH + 16]; // a tip's name, followed by " (%d)" while drawn
     int *partition;                 // an inner node's bit set
 };
 
@@ -193,6 +193,53 @@ void SortInts(int *item, int *assoc, int left, int right, int descending);
 void SortIntsWithDoubles(int *item, double *assoc, int left, int right, int descending);
 void SortIntArray(int *item, int *assoc, int n, int descending);
 void SortIntArrayWithDoubles(int *item, double *assoc, int n, int descending);
+
+// ---------------------------------------------------------------------------
+// Consensus trees and tree probabilities
+// ---------------------------------------------------------------------------
+// The nodes of one consensus or rebuilt topology (allocFlags slot 21): the
+// included taxa as tips 0 to T - 1 in matrix order, the root at slot T, the
+// inner nodes from T + 1 on; and three bit sets (slot 22): the outgroup, the
+// included taxa without it, all included taxa.
+extern ConNode *conNodes, *conRoot;
+extern int *outgroupPartition;
+// Builds, draws and writes the consensus of the current tree number.
+int MakeConsensusTree();
+// The cladogram with the supports (showSupport 1) and the phylogram with
+// its scale bar, written to fp; 1 only when work memory fails. A drawing
+// whose labels leave fewer than 10 columns for the tree widens.
+int ShowConTree(FILE *fp, int numNodes, ConNode *root, int width, int showSupport);
+int ShowConPhylogram(FILE *fp, int numNodes, ConNode *root, int width);
+// The subtree of p in parenthesis notation, with supports (showSupport 1)
+// and, when the trees have them, the mean lengths.
+void WriteConTree(ConNode *p, FILE *fp, int showSupport);
+void ShowConNodes(ConNode *root);
+// The credible sets and ".trprobs"; 0 at once with Calctrprobs No.
+int CalcTreeProbs();
+void WriteTopologyToFile(ConNode *p, FILE *fp);
+// A taxon name as a NEXUS word: bare when it holds only letters, digits,
+// "_" and ".", else quoted with "'" and an inner "'" doubled.
+void WriteNexusName(FILE *fp, const char *name);
+// The helpers shared by the consensus and the tree probabilities.
+int ConsensusOutgroup();                  // the outgroup's position among the included taxa, else 0
+int AllocConsensusNodes();                // slots 21 and 22; 0, or 1 after a message
+void FreeConsensusNodes();                // releases both and clears the slots; safe at any time
+int *ConOutgroupBits();
+int *ConWithoutOutgroupBits();
+int *ConIncludedBits();
+// The star of the T included taxa, the outgroup first below the root; tip
+// labels with their matrix numbers when withNumbers is 1. 0, or 1 after a message.
+int BuildConsensusStar(int numIncluded, int outgroup, int withNumbers);
+// An unrooted tree's partition that holds the outgroup and another taxon
+// becomes its complement within the included taxa (in place).
+void OrientConsensusPartition(int *partition);
+// The smallest clade above the partition's lowest tip that holds more than
+// k taxa, in *parent; 0 when the partition fits there, 1 when it conflicts,
+// 2 when that node has no children.
+int FindConsensusParent(int *partition, int k, ConNode **parent);
+// Makes q the clade of the partition (k taxa) below p: the children of p
+// inside it move under q, and q becomes p's last child.
+void InsertConsensusNode(ConNode *p, ConNode *q, int *partition, int k);
 
 // ---------------------------------------------------------------------------
 // The sumt command

@@ -506,7 +506,8 @@ int RunSumt()
         }
         if (treesHaveBrlens == 1 && sumtParams.printBrlens == 1)
             return StepNotAvailable("PrintBrlensToFile");
-        return StepNotAvailable("MakeConsensusTree");
+        if (MakeConsensusTree() || CalcTreeProbs())
+            return 1;
     }
     return 0;
 }

@@ -301,10 +301,10 @@ TEST_F(SumtTreeShape, TheOutputFilesCarryTheRunIdentifier)
     int rc = ProcessCommand(line);
     std::string out = testing::internal::GetCapturedStdout();
     stamp[0] = '\0';
-    EXPECT_EQ(rc, 1) << out;   // the consensus tree is not there yet
+    EXPECT_EQ(rc, 0) << out;
     EXPECT_EQ(ReadFileText(dir + "/x.parts").substr(0, 17), "[ID: 1234567890]\n");
-    EXPECT_EQ(ReadFileText(dir + "/x.con"), "#NEXUS\n\n[ID: 1234567890]\n");
-    EXPECT_EQ(ReadFileText(dir + "/x.trprobs"), "#NEXUS\n\n[ID: 1234567890]\n");
+    EXPECT_EQ(ReadFileText(dir + "/x.con").substr(0, 25), "#NEXUS\n\n[ID: 1234567890]\n");
+    EXPECT_EQ(ReadFileText(dir + "/x.trprobs").substr(0, 25), "#NEXUS\n\n[ID: 1234567890]\n");
     // The command leaves nothing allocated and the dispatcher names sumt.
     EXPECT_FALSE(AnySummarySlotSet());
     EXPECT_EQ(allocFlags[ALLOC_SUMTSTRING], 0);

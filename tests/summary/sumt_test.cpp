@@ -141,7 +141,7 @@ TEST(Sumt, PartitionFileAndScreenTableLines)
         table += Format("   %2d -- %s      %4d  %1.6lf  %1.6lf  %1.6lf\n", id, part, num, prob, mean, var);
     }
     EXPECT_TRUE(HasLines(out, table + "   ---------------------------------------------------\n\n")) << out;
-    EXPECT_TRUE(HasLines(out, "   MakeConsensusTree is not available yet\n   Error in command \"Sumt\"\n")) << out;
+    EXPECT_TRUE(HasLines(out, "   Clade credibility values:\n")) << out;
 }
 
 TEST(Sumt, DeletedTaxaArePrunedAndListed)
