@@ -355,3 +355,148 @@ int TiProbs_Standard(TreeNode *p, int division, int chain);
 // change and the branch lengths would be infinite. Else 0. To be called
 // before a run's first likelihood.
 int CheckPinvarValues();
+
+// ---------------------------------------------------------------------------
+// Conditional likelihoods, scalers and the log likelihood of a chain
+// ---------------------------------------------------------------------------
+// Storage of a run (run memory; allocFlags slot in brackets). n taxa in use,
+// P compressed characters, R = condLikeRowSize.
+// - termCondLikes [38]: one row of R floats per taxon, shared by all chains.
+//   A division's part starts at condLikeStart and holds its characters one
+//   after the other; a character holds its categories one after the other,
+//   a category its model states (4 nucleotides, 20 amino acids, ...).
+// - condLikes[c][u] [44]: the row of node u (index) of chain c; an interior
+//   node has two rows, at condLikes[c][u] and + R, and bit d of its clSpace
+//   selects division d's current one; a tip points at its termCondLikes row.
+// - siteScalers[c] [49]: two rows of P floats (state copies, curState);
+//   nodeScalers[c]: per interior node u two rows of P floats, row
+//   (u - n) x 2 + (bit d of clSpace), both at compCharStart of a division.
+// - preLikes, preLikesR, preLikesA [52]: the tip-shortcut tables of the left
+//   child, the right child and the root tip.
+// - rateProbs[c] [56]: two rows of rateProbRowSize doubles (autocorrelated
+//   gamma), the category likelihoods of every character.
+// - invCondLikes [50]: per division with pInvar numChars x numModelStates
+//   doubles, 1.0 where the character can be constant in the state.
+// - ancStateCondLikes [73]: one scratch row of R floats.
+extern int condLikeRowSize;
+extern float *termCondLikes;
+extern float ***condLikes;
+extern float **siteScalers;
+extern float **nodeScalers;
+extern float *preLikes, *preLikesR, *preLikesA;
+extern double **rateProbs;
+extern int rateProbRowSize;
+extern double *invCondLikes;
+extern float *ancStateCondLikes;
+
+// Site likelihoods below this fail an evaluation.
+constexpr double LIKE_EPSILON = 1.0e-300;
+
+// ---- Scalar kernels over contiguous arrays ----
+// The reference kernels: single-precision arithmetic, every sum from the
+// first term to the last, no fused multiply-add; faster variants must give
+// the same bits.
+//
+// Down pass of nChars characters with nCats categories of n model states.
+// cl*: the children's rows; ti*: their nCats matrices of n x n, row i the
+// parent state. ts*: a child's termState entries (one per character), or
+// nullptr when it does not use the tip shortcut; its table (pre*) is then
+// unused. The observed states s are n / s hidden classes: block k of a
+// table holds, for every parent state i, the sum over the classes h of
+// P(i, k + h s); block s holds 1.0 (any state).
+void CondLikeDownKernel(int nChars, int nCats, int n, int s, const float *clL, const float *clR, const float *tiL,
+                        const float *tiR, const int *tsL, const int *tsR, float *preL, float *preR, float *clP);
+// The same written out for four states (s = 4).
+void CondLikeDownKernel_Nuc4(int nChars, int nCats, const float *clL, const float *clR, const float *tiL,
+                             const float *tiR, const int *tsL, const int *tsR, float *preL, float *preR, float *clP);
+// The basal node of an unrooted tree: a third factor from the root tip (clA,
+// tiA being the node's own matrices). tsA nullptr: the root tip is partially
+// ambiguous and every factor is a full sum. With the root tip's shortcut in
+// use, the two children use theirs only when exactly one of them can; when
+// both can, both are full sums (their tables are built all the same).
+void CondLikeRootKernel(int nChars, int nCats, int n, int s, const float *clL, const float *clR, const float *clA,
+                        const float *tiL, const float *tiR, const float *tiA, const int *tsL, const int *tsR,
+                        const int *tsA, float *preL, float *preR, float *preA, float *clP);
+void CondLikeRootKernel_Nuc4(int nChars, int nCats, const float *clL, const float *clR, const float *clA,
+                             const float *tiL, const float *tiR, const float *tiA, const int *tsL, const int *tsR,
+                             const int *tsA, float *preL, float *preR, float *preA, float *clP);
+// The tip-shortcut table of one child for nCats categories.
+void BuildTipTable(int nCats, int n, int s, const float *ti, float *table);
+// Rescaling of nChars characters of valuesPerChar values each: with
+// subtractOld, first takes oldNodeScalers out of siteScalers; then, when
+// doScale, divides every character by its largest value (times the float
+// reciprocal), stores ln of it in newNodeScalers and adds it to siteScalers.
+// A character whose values are all 0 is left as it is with a scaler of 0.
+void ScaleCondLikesKernel(int nChars, int valuesPerChar, float *cl, const float *oldNodeScalers,
+                          float *newNodeScalers, float *siteScalers, int subtractOld, int doScale);
+
+// ---- The slot members (node, division, chain) -> 0 ----
+// Down and root kernels flip the node's clSpace bit of the division first
+// and write into the row it then selects.
+int CondLikeDown_Nuc4(TreeNode *p, int division, int chain);
+int CondLikeDown_Generic(TreeNode *p, int division, int chain);
+int CondLikeDown_OmegaMix(TreeNode *p, int division, int chain);
+int CondLikeDown_Restriction(TreeNode *p, int division, int chain);
+int CondLikeDown_Standard(TreeNode *p, int division, int chain);
+int CondLikeRoot_Nuc4(TreeNode *p, int division, int chain);
+int CondLikeRoot_Generic(TreeNode *p, int division, int chain);
+int CondLikeRoot_OmegaMix(TreeNode *p, int division, int chain);
+int CondLikeRoot_Restriction(TreeNode *p, int division, int chain);
+int CondLikeRoot_Standard(TreeNode *p, int division, int chain);
+int CondLikeScaler_Nuc4(TreeNode *p, int division, int chain);
+int CondLikeScaler_Generic(TreeNode *p, int division, int chain);
+int CondLikeScaler_OmegaMix(TreeNode *p, int division, int chain);
+int CondLikeScaler_Standard(TreeNode *p, int division, int chain);
+
+// Likelihood members: *lnL the division's log likelihood from p's current
+// conditional likelihoods (p the left child of the tree's root) under the
+// weights of row whichSitePats; 0, or 1 after a warning (a site likelihood
+// below LIKE_EPSILON, or restriction sites whose p(Observed) vanishes) with
+// *lnL not a value of the division.
+int Likelihood_Nuc4(TreeNode *p, int division, int chain, double *lnL, int whichSitePats);
+int Likelihood_Generic(TreeNode *p, int division, int chain, double *lnL, int whichSitePats);
+int Likelihood_OmegaMix(TreeNode *p, int division, int chain, double *lnL, int whichSitePats);
+int Likelihood_Restriction(TreeNode *p, int division, int chain, double *lnL, int whichSitePats);
+int Likelihood_Standard(TreeNode *p, int division, int chain, double *lnL, int whichSitePats);
+int Likelihood_Adgamma(TreeNode *p, int division, int chain, double *lnL, int whichSitePats);
+// Parsimony-model divisions: not available yet; prints so and returns 1.
+int Likelihood_Pars(TreeNode *p, int division, int chain, double *lnL, int whichSitePats);
+int Likelihood_ParsStandard(TreeNode *p, int division, int chain, double *lnL, int whichSitePats);
+
+// Per compressed character of all divisions, the posterior probability of
+// an omega above 1 (allocated by the sample printing; nullptr otherwise).
+extern double *posSelProbs;
+int GetSiteCategoryPosteriors(TreeNode *p, int division, int chain);
+// Marks the scaler nodes of every chain's current trees; 0.
+int MarkScalerNodes();
+
+// ---- Set-up and the log likelihood ----
+// Installs the function slots of every division; 0, or 1 after a message.
+int SetLikeFunctions();
+int InitTermCondLikes();
+int InitInvCondLikes();
+int InitChainCondLikes();
+// Parsimony sets of the divisions under the parsimony model or needed by a
+// move (slot 67); compacts parsMatrix to them. 0, or 1 after a message.
+extern unsigned ***parsSets;
+extern float **parsNodeLens;
+extern int parsNodeLenRowSize;
+int InitParsSets();
+// The log likelihood of the chain's current state copy. A failed evaluation
+// (a slot that reported a failure) gives -infinity, never a finite value,
+// and leaves the stored values of the divisions as they were.
+double LogLike(int chain);
+// The hidden-Markov term of an autocorrelated-gamma group; not available yet.
+int LnLikeAdgamma(int division, Param *correlation, int chain, double *lnL);
+
+// Releases (called by ReleaseRunMemory).
+void FreeTermCondLikes();          // slot 38
+void FreeInvCondLikes();           // slot 50
+void FreeChainCondLikes();         // slot 44
+void FreeCondLikeScalers();        // slot 49
+void FreeTiProbs();                // slot 51
+void FreePreLikes();               // slot 52
+void FreeCijks();                  // slot 53
+void FreeRateProbs();              // slot 56
+void FreeAncStateCondLikes();      // slot 73
+void FreeParsSets();               // slot 67

@@ -125,9 +125,9 @@ struct RunSlot {
     void (*release)();
 };
 static const RunSlot runSlots[] = {
-    {28, nullptr},   // maxLnL0, curLnL
-    {29, nullptr},   // curLnPr
-    {30, nullptr},   // chainId
+    {28, FreeCurLnL},   // maxLnL0, curLnL
+    {29, FreeCurLnPr},   // curLnPr
+    {30, FreeChainId},   // chainId
     {46, FreeParamValues},   // paramValues
     {31, FreeChainParams},   // params, relevantParts
     {34, FreeLocalTaxonNames},
@@ -135,30 +135,30 @@ static const RunSlot runSlots[] = {
     {35, FreeParsMatrix},
     {36, FreeTermState},
     {37, FreeIsPartAmbig},
-    {38, nullptr},   // termCondLikes
-    {50, nullptr},   // invCondLikes
-    {67, nullptr},   // parsSets, parsNodeLens
+    {38, FreeTermCondLikes},   // termCondLikes
+    {50, FreeInvCondLikes},   // invCondLikes
+    {67, FreeParsSets},   // parsSets, parsNodeLens
     {72, nullptr},   // parsimony sets of the parsimony-guided moves
     {39, FreeCompMatrix},
     {40, FreeNumSitesOfPat},
     {41, FreeCompColPos},
     {42, FreeCompCharPos},
     {43, FreeOrigChar},
-    {44, nullptr},   // condLikes
-    {49, nullptr},   // scalers: siteScalers, nodeScalers
+    {44, FreeChainCondLikes},   // condLikes
+    {49, FreeCondLikeScalers},   // scalers: siteScalers, nodeScalers
     {47, FreeMcmcTrees},   // mcmcTree and its node storage
     {48, FreeMoves},   // moves and their counts
-    {51, nullptr},   // tiProbs
-    {52, nullptr},   // preLikes
-    {53, nullptr},   // cijks
-    {56, nullptr},   // rateProbs
+    {51, FreeTiProbs},   // tiProbs
+    {52, FreePreLikes},   // preLikes
+    {53, FreeCijks},   // cijks
+    {56, FreeRateProbs},   // rateProbs
     {54, nullptr},   // siteJump
     {55, nullptr},   // markovTis
     {57, FreeStdTypes},   // stdType, nStates, tiIndex, bsIndex
     {64, nullptr},   // swapInfo
     {65, FreeSympiIndex},    // sympiIndex
     {66, nullptr},   // posSelProbs
-    {73, nullptr},   // ancStateCondLikes
+    {73, FreeAncStateCondLikes},   // ancStateCondLikes
     {74, nullptr},   // partition counters
     {75, nullptr},   // sample files and their handles
     {76, nullptr},   // chainParams.stat
@@ -186,7 +186,7 @@ void ReleaseRunMemory()
 // ---------------------------------------------------------------------------
 // A step of the set-up whose code the program does not have yet: the set-up
 // stops there.
-static int StepNotAvailable(const char *step)
+[[maybe_unused]] static int StepNotAvailable(const char *step)
 {
     LogPrint("%s   %s is not available yet\n", indent, step);
     return 1;
@@ -259,7 +259,7 @@ int DoMcmc()
         return AbandonRun();
     if (SetMoves() == 1)
         return AbandonRun();
-    if (StepNotAvailable("SetLikeFunctions"))           // SetLikeFunctions()
+    if (SetLikeFunctions() == 1)
         return AbandonRun();
     if (ReweightCharacters() == 1)
         return AbandonRun();
@@ -267,13 +267,13 @@ int DoMcmc()
         return AbandonRun();
     if (SetupTermState() == 1)
         return AbandonRun();
-    if (StepNotAvailable("InitTermCondLikes"))          // InitTermCondLikes()
+    if (InitTermCondLikes() == 1)
         return AbandonRun();
-    if (StepNotAvailable("InitInvCondLikes"))           // InitInvCondLikes()
+    if (InitInvCondLikes() == 1)
         return AbandonRun();
-    if (StepNotAvailable("InitChainCondLikes"))         // InitChainCondLikes()
+    if (InitChainCondLikes() == 1)
         return AbandonRun();
-    if (StepNotAvailable("InitParsSets"))               // InitParsSets()
+    if (InitParsSets() == 1)
         return AbandonRun();
 
     if (sumpParams.printToFile == 1) {
@@ -287,7 +287,7 @@ int DoMcmc()
         LogPrint("%s   Could not install the handler that lets Ctrl-C stop the run\n", indent);
         return AbandonRun();
     }
-    int result = StepNotAvailable("RunChain");          // RunChain(&seed)
+    int result = RunChain(&seed);
     RemoveConsoleCtrlHandler();
 
     if (result == 1)

@@ -4,6 +4,9 @@
 
 #include "shell/shell.h"
 
+#include <cstdio>
+#include <string>
+
 // ---------------------------------------------------------------------------
 // Parameter subtypes
 // ---------------------------------------------------------------------------
@@ -516,3 +519,186 @@ constexpr int STAMP_LENGTH = 10;           // decimal digits of a run identifier
 extern char stamp[STAMP_LENGTH + 1];       // the last run's identifier; empty before the first run
 // Draws a new stamp from runIdSeed (ten draws, one digit each) and prints it.
 void MakeRunId();
+
+// ---- Start of a run ----
+// Per chain of all runs: the log likelihood and log prior of its current
+// state (slots 28, 29), the best log likelihood per temperature slot (28),
+// and the temperature slot each chain occupies (30).
+extern double *curLnL;
+extern double *maxLnL0;
+extern double *curLnPr;
+extern int *chainId;
+// The run: 0 when it ended, 1 after an error (reported), 3 when the user
+// stopped it. Every initial log likelihood is computed before anything else
+// of the run; one that cannot be computed ends the run with 1.
+int RunChain(int *seed);
+// upDateCl and upDateTi on every node of the tree / of every tree of the
+// chain's current state copy; upDateAll on every division.
+void MarkTreeForUpdate(Tree *t);
+void MarkChainTreesForUpdate(int chain);
+void MarkAllDivisionsForUpdate();
+// chainId[j] = j for every chain.
+void ResetChainIds();
+void FreeCurLnL();                 // slot 28
+void FreeCurLnPr();                // slot 29
+void FreeChainId();                // slot 30
+
+// ---------------------------------------------------------------------------
+// ---- Sample files ----
+// ---------------------------------------------------------------------------
+// The files of a run (allocFlags slot 75): per run the parameter file, one
+// tree file per tree and one calibrated-tree file per calibrated tree, and
+// the diagnostics file. ClosePrintFiles ends every tree file with "end;".
+extern FILE **fpParm;                      // per run
+extern FILE ***fpTree;                     // per run, per tree
+extern FILE ***fpCal;                      // per run, per calibrated tree; nullptr without any
+extern FILE *fpMcmc;
+// The text of one sample for one file, grown by AddToPrintString.
+extern char *printString;
+extern int printStringSize;
+
+// Allocates the file tables and opens every file of the run; 0 or 1.
+int PreparePrintFiles();
+// Opens the sample files of a run again for appending; 0 or 1.
+int ReopenPrintFiles();
+// Closes every file; the tree files get their "end;" first.
+void ClosePrintFiles();
+// ClosePrintFiles and frees the tables (slot 75).
+void FreePrintFiles();
+// Writes one sample of every cold chain; 0, or 1 after a message (a failed
+// write or flush included).
+int PrintSamplesToFiles(int gen);
+// The parameter-file text of one chain in printString (the header first at
+// generation 1); 0 or 1.
+int PrintStates(int gen, int chain);
+// The tree-file and calibrated-tree-file text of one tree in printString;
+// 0 or 1.
+int PrintTree(int gen, Tree *t);
+int PrintCalTree(int gen, Tree *t);
+// Append the Newick text of the subtree below p to printString.
+int WriteTreeNumbers(TreeNode *p, int showBrlens, int isRooted);
+int WriteTreeScaled(TreeNode *p, double clockRate);
+// The tree length of the "TL" column.
+double SumTreeLength(Param *parm, int chain);
+// Appends text to printString, growing it; 0, or 1 after a message.
+int AddToPrintString(const char *text);
+// printf into *buffer, growing it (and *size) to the text's length + 100
+// first when it is too small.
+void FormatToBuffer(char **buffer, int *size, const char *format, ...) __attribute__((format(printf, 3, 4)));
+// A taxon name as the translate block writes it: bare when it holds only
+// letters, digits, "_" and ".", else in single quotes with inner quotes
+// doubled.
+std::string TranslateName(const char *name);
+
+// ---------------------------------------------------------------------------
+// ---- The generation loop ----
+// ---------------------------------------------------------------------------
+// The heat of a temperature slot.
+double ChainHeat(int slot);
+void CopyTreesToOtherState(int chain);
+void CopyParamValuesToOtherState(int chain);
+// One move of a chain: copy, flip, draw a move, propose, accept or reject.
+// 0, or 1 after a message (the move's error, or a move without a proposal).
+int DoOneMove(int chain, int *seed);
+// After the start of RunChain: opens the sample files, runs the generations
+// and prints the end-of-run report. 0 ended, 1 error, 3 stopped by the user.
+int RunGenerations(int *seed);
+int ConfirmStopRun();
+int AskMoreGenerations();
+void PrintToScreen(int gen, double now, double start);
+
+// ---------------------------------------------------------------------------
+// ---- Chain swaps ----
+// ---------------------------------------------------------------------------
+// Per run a square matrix of side numChains over chain positions: for
+// positions i < j, swapInfo[run][j][i] counts the tries between them and
+// swapInfo[run][i][j] the accepted swaps (allocFlags slot 64).
+extern int ***swapInfo;
+// Allocates and zeroes swapInfo; 0, or 1 after a message.
+int AllocateSwapInfo();
+void FreeSwapInfo();                       // slot 64
+// With several chains: 1 after a message when the heat of some position is
+// not a positive, finite number (a negative Temp, a user temperature of 0).
+int CheckChainHeats();
+// Two distinct chain positions of run, drawn from swapSeed, as chain numbers.
+void PickSwapChains(int *a, int *b, int run);
+// Tries to exchange the temperature slots of chains a and b of one run; the
+// acceptance is drawn from seed. Counts the try and the success; 0.
+int TrySwapChains(int a, int b, int *seed);
+// The swaps of one swapping generation, every run in turn; 0, or 1 when a
+// swap failed.
+int SwapChainsOfRuns(int *seed);
+
+// ---------------------------------------------------------------------------
+// ---- Partition counters and convergence diagnostics ----
+// ---------------------------------------------------------------------------
+// One split of a counter tree: a binary search tree keyed on the taxon bit
+// set (compared word by word from word 0 as signed ints; smaller node words
+// send the search left).
+struct PartitionNode {
+    PartitionNode *left;
+    PartitionNode *right;
+    int *count;                // per run, the samples holding the split
+    int *partition;            // the split's bit set, nLongsNeeded words
+};
+
+// The split-frequency statistics of one tree parameter.
+struct TopologyStat {
+    double sum;                // sum of the standard deviations of the splits used
+    double numPartitions;      // splits used; 0 = no split qualified, the diagnostic is not available
+    double numSamples;         // samples per run the frequencies refer to
+    double avgStdDev;          // sum / numPartitions (0.0 while not available)
+    double **pair;             // with Allcomps, runs x runs: above the diagonal the sums of the
+                               // pairwise deviations, below it the number of splits used
+};
+
+extern int nLongsNeeded;                   // words of a taxon bit set: numLocalTaxa / 32 + 1
+extern int **nodePartitions;               // per node index a bit set (slot 74)
+extern PartitionNode **partFreqTreeRoot;   // per tree parameter its counter tree (slot 74)
+// Trees counted into each run so far, less those counted out again.
+extern int numSamplesCounted;
+
+int SetUpPartitionCounters();
+void FreePartitionCounters();              // slot 74
+// The diagnostics of a run with several runs and Mcmcdiagn: the counters,
+// chainParams.stat and the scratch trees; 0, or 1 after a message.
+int SetUpDiagnostics();
+void FreeTopologyStats();                  // slot 76
+void FreeDiagnosticsUtree();               // slot 77
+void FreeDiagnosticsRtree();               // slot 78
+
+int AddTreeToPartitionCounters(Tree *tree, int treeIndex, int run);
+int RemoveTreeFromPartitionCounters(Tree *tree, int treeIndex, int run);
+PartitionNode *CountPartition(PartitionNode *root, int *bits, int run);
+int RemovePartition(PartitionNode *root, int *bits, int run);
+PartitionNode *NewPartitionNode();
+void FreePartitionNodes(PartitionNode *node);
+int IsPartitionNodeEmpty(PartitionNode *node);
+PartitionNode *FindFirstNonEmptyPartition(PartitionNode *node, int *depth, int d);
+PartitionNode *FindLastNonEmptyPartition(PartitionNode *node, int *depth, int d);
+// Takes every node empty in all runs out of a counter tree; the new root.
+PartitionNode *RemoveEmptyPartitions(PartitionNode *r);
+void CalcTopologyConvergence(int numSamples);
+void CalcSplitFreqStdDevs(PartitionNode *node, TopologyStat *stat);
+// Counts out the tree samples number from to to (from 1) of every run's
+// tree files; nothing when to < from. 0, or 1 after a message.
+int RemoveTreeSamples(int from, int to);
+// Reads a parenthesised tree with tip numbers from 1 into tree; 0, or 1
+// after a message when the text does not fit the tree.
+int ParseTreeString(Tree *tree, const char *text);
+// The position just after the last line of fp whose first word is "begin";
+// 0 when there is none.
+long FindLastBeginLine(FILE *fp, char *buffer, int size);
+
+// The diagnosis of generation gen: counts out the burn-in, computes and
+// prints the average standard deviations and sets *stopFlag by Stopval.
+// 0, or 1 after a message. ResetDiagnosis starts a run's count of samples.
+void ResetDiagnosis();
+int DiagnoseConvergence(int gen, int *stopFlag);
+// The warning box at the end of a run whose largest diagnostic exceeds 0.10.
+void PrintConvergenceWarning();
+
+// ---- End-of-run tables and the diagnostics file ----
+int PrintSwapInfo();
+int PrintTopConvInfo();
+int PrintMcmcFile(int gen);
