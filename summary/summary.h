@@ -154,8 +154,15 @@ struct TreeFileScan {
 // Reads one line, ended by a line feed, a carriage return or both, into
 // line (lineSize bytes, the line end kept); 0 at the end of the file.
 int ReadTreeFileLine(FILE *fp, char *line, int lineSize);
-// The scan of the whole file (rewound first); reduced = the branch-length
-// pass's form, which only finds the last block. Returns 0.
+// The forms of the scan (its reduced argument): sumt's, where the line of
+// the last block's first tree decides hasBrlens; the branch-length pass's,
+// which only finds the last block; comparetree's, where every tree line
+// decides it by a ":" before its first ",".
+constexpr int SCAN_SUMT = 0;
+constexpr int SCAN_BRLENS = 1;
+constexpr int SCAN_COMPARETREE = 2;
+// The scan of the whole file (rewound first), in one of the forms above.
+// Returns 0.
 int ScanTreeFile(FILE *fp, char *line, int lineSize, int reduced, TreeFileScan *scan);
 // Feeds the lines of the last block (after the begin line, before the end
 // line) to the dispatcher; only tree and translate statements are run.
@@ -327,3 +334,28 @@ int PrintAaModelProbs(FILE *fp, const double *values, int numRows, int numColumn
 // ---------------------------------------------------------------------------
 int DoPlot();
 int DoPlotParm(const char *parmName, const char *tkn);
+
+// ---------------------------------------------------------------------------
+// comparetree
+// ---------------------------------------------------------------------------
+// The two output files: the paired split counts and the tree distances.
+extern FILE *fpCompParts, *fpDists;
+// Kept trees stored per file (their partition ids, sorted, and lengths at
+// fullCompTreePartIds1/2 and fullCompTreePartLengths1/2).
+extern int numCompTrees[2];
+int DoCompareTree();
+int DoCompareTreeParm(const char *parmName, const char *tkn);
+// Opens outputName.parts and outputName.dists and writes the run
+// identifier line to each; 0, or 1 after a message.
+int OpenComparisonFiles();
+// Appends the current tree's partitions as the next tree of the file
+// (0 or 1), growing the list by 600 trees when it is full; 0, or 1 after a
+// message.
+int StoreCompTreeParts(int whichFile);
+int ReallocFullCompTrees(int whichFile);
+// The Robinson-Foulds distance of two trees of numParts partitions each
+// (their id lists and lengths), and with lengths the sums of the length
+// differences, plain and with lengths divided by the tree length; 0, or 1
+// after a message (the results then 0).
+int CalculateTreeDistances(int *partIds[2], double *partLengths[2], int numParts, int hasBrlens, double *dRF,
+                           double *dRFLen, double *dRFScaled);

@@ -461,15 +461,20 @@ int ScanTreeFile(FILE *fp, char *line, int lineSize, int reduced, TreeFileScan *
                     inBlock = 0;
                     scan->endLine = lineNum;
                     scan->numTrees = blockTrees;
-                } else if (!reduced) {
+                } else if (reduced != SCAN_BRLENS) {
                     LogPrint("%s   Found inappropriate \"End\" statement in file\n", indent);
                     scan->faultFound = 1;
                 }
-            } else if (!reduced && CompareNoCase(treeFileToken, "Tree") == 1) {
+            } else if (reduced != SCAN_BRLENS && CompareNoCase(treeFileToken, "Tree") == 1) {
                 if (inBlock == 1) {
                     blockTrees++;
-                    if (blockTrees == 1)
+                    if (reduced == SCAN_COMPARETREE) {
+                        // Every tree line decides: a ":" before the first ",".
+                        const char *colon = strchr(line, ':'), *comma = strchr(line, ',');
+                        scan->hasBrlens = colon != nullptr && (comma == nullptr || colon < comma) ? 1 : 0;
+                    } else if (blockTrees == 1) {
                         scan->hasBrlens = strchr(line, ':') != nullptr ? 1 : 0;
+                    }
                 } else {
                     LogPrint("%s   Found a \"Tree\" statement that is not in a tree block\n", indent);
                     scan->faultFound = 1;
@@ -762,7 +767,7 @@ int DoTreeSteps()
     int next = numTaxa;
     NumberSumtNodes(sumtRoot, &next, isSumtTreeRooted);
 
-    if (isRereadingBrlens == 1 || inComparetree == 1) {
+    if (isRereadingBrlens == 1) {
         LogPrint("%s   Reading the trees of this command is not available yet\n", indent);
         return 1;
     }
@@ -771,6 +776,8 @@ int DoTreeSteps()
     if (CollectTreeParts())
         return 1;
     if (AddTreeToList())
+        return 1;
+    if (inComparetree == 1 && StoreCompTreeParts(curCompFile))
         return 1;
     return 0;
 }
