@@ -250,6 +250,12 @@ int SetAaModelPrior(const char *tkn);
 void PrintPartitionEnd(int i);
 // Expects the next parameter's name or the ";".
 void ExpectParameterOrEnd();
+// Writes word into the word field of every division that a setting for the
+// data types in types reaches.
+void WritePriorWord(char (ModelParams::*field)[100], int types, const char *word);
+// The first of words (a list ended by nullptr) that the token names: the same
+// word, or one a beginning of the other, in any case; nullptr for none.
+const char *NamedWord(const char *tkn, const char *const *words);
 
 // ---------------------------------------------------------------------------
 // Link table

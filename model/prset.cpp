@@ -8,8 +8,10 @@
 #include "numeric/numeric.h"
 
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
-// The divisions of the current partition that have a model record.
+// Scratch state of the prior being read (see model.h).
 int numPriorValues[MAX_NUM_DIVS];
 double revmatValues[6];
 double listValues[MAX_LIST_VALUES];
@@ -34,6 +36,23 @@ void PrintPartitionEnd(int i)
         LogPrint(" for partition %d\n", i + 1);
 }
 
+void WritePriorWord(char (ModelParams::*field)[100], int types, const char *word)
+{
+    for (int i = 0; i < NumDivisionsInUse(); i++)
+        if (IsWritten(i, types))
+            (void)CopyBounded(modelParams[i].*field, sizeof(modelParams[i].*field), word);
+}
+
+const char *NamedWord(const char *tkn, const char *const *words)
+{
+    for (; *words != nullptr; words++) {
+        int c = CompareNoCase(tkn, *words);
+        if (c == 1 || c == 2)
+            return *words;
+    }
+    return nullptr;
+}
+
 static bool Is(const char *a, const char *b)
 {
     return strcmp(a, b) == 0;
@@ -42,463 +61,137 @@ static bool Is(const char *a, const char *b)
 // ---------------------------------------------------------------------------
 // Priors made of a word and its numbers
 // ---------------------------------------------------------------------------
-// Each such prior has a word field in the model settings, and each of its
-// words a field of numbers (none for the words that take no list). The
-// functions below say, by the row name of the parameter, which fields these
-// are, which data types take them, and how the numbers are checked.
+// Each such prior is a row below: the word field of the model settings, the
+// data types that take it, and for each of its words the field of numbers
+// (none for a word that takes no list), how the numbers are checked and how
+// the setting is shown.
 
-// The data types whose records take the prior's word; 0 = not such a prior.
-static int PriorWordTypes(const char *parmName)
-{
-    if (Is(parmName, "Tratiopr") || Is(parmName, "Omegapr") || Is(parmName, "Ny98omega1pr") ||
-        Is(parmName, "Ny98omega3pr") || Is(parmName, "M3omegapr") || Is(parmName, "Codoncatfreqs") ||
-        Is(parmName, "Pinvarpr") || Is(parmName, "Ratecorrpr"))
-        return NUCLEOTIDE;
-    if (Is(parmName, "Shapepr"))
-        return DISCRETE;
-    if (Is(parmName, "Covswitchpr"))
-        return NUC_OR_PROTEIN;
-    if (Is(parmName, "Symdirihyperpr"))
-        return BINARY_OR_STANDARD;
-    if (Is(parmName, "Browncorrpr") || Is(parmName, "Brownscalepr"))
-        return TypeBit(CONTINUOUS);
-    if (Is(parmName, "Speciationpr") || Is(parmName, "Extinctionpr") || Is(parmName, "Treeheightpr") ||
-        Is(parmName, "Thetapr") || Is(parmName, "Calwaitpr") || Is(parmName, "Growthpr"))
-        return ANY_TYPE;
-    return 0;
-}
+namespace {
 
-// The data types whose records take the prior's numbers: the coalescent
-// numbers go to nucleotide partitions only.
-static int PriorNumberTypes(const char *parmName)
-{
-    if (Is(parmName, "Thetapr") || Is(parmName, "Growthpr"))
-        return NUCLEOTIDE;
-    return PriorWordTypes(parmName);
-}
+// Where a record keeps the numbers of a word, and how many they are.
+struct NumbersField {
+    double *(*of)(ModelParams &mp);
+    int count;
+};
 
-// The word field of the prior in record mp.
-static char *PriorWordField(const char *parmName, ModelParams *mp)
+// The numbers field of a member of the model settings: one number, or an
+// array of them.
+template <auto member> constexpr NumbersField Numbers()
 {
-    if (Is(parmName, "Tratiopr"))
-        return mp->tratiopr;
-    if (Is(parmName, "Omegapr"))
-        return mp->omegapr;
-    if (Is(parmName, "Ny98omega1pr"))
-        return mp->ny98omega1pr;
-    if (Is(parmName, "Ny98omega3pr"))
-        return mp->ny98omega3pr;
-    if (Is(parmName, "M3omegapr"))
-        return mp->m3omegapr;
-    if (Is(parmName, "Codoncatfreqs"))
-        return mp->codoncatfreqs;
-    if (Is(parmName, "Shapepr"))
-        return mp->shapepr;
-    if (Is(parmName, "Pinvarpr"))
-        return mp->pinvarpr;
-    if (Is(parmName, "Ratecorrpr"))
-        return mp->ratecorrpr;
-    if (Is(parmName, "Covswitchpr"))
-        return mp->covswitchpr;
-    if (Is(parmName, "Symdirihyperpr"))
-        return mp->symdirihyperpr;
-    if (Is(parmName, "Browncorrpr"))
-        return mp->browncorrpr;
-    if (Is(parmName, "Brownscalepr"))
-        return mp->brownscalepr;
-    if (Is(parmName, "Speciationpr"))
-        return mp->speciationpr;
-    if (Is(parmName, "Extinctionpr"))
-        return mp->extinctionpr;
-    if (Is(parmName, "Treeheightpr"))
-        return mp->treeheightpr;
-    if (Is(parmName, "Thetapr"))
-        return mp->thetapr;
-    if (Is(parmName, "Calwaitpr"))
-        return mp->calwaitpr;
-    if (Is(parmName, "Growthpr"))
-        return mp->growthpr;
-    return nullptr;
-}
-
-// How many numbers the word of the prior takes, and where record mp keeps
-// them (*field); 0 when the word takes none.
-static int PriorNumbers(const char *parmName, const char *word, ModelParams *mp, double **field)
-{
-    struct Numbers {
-        const char *parm;
-        const char *word;
-        double *field;
-        int count;
-    };
-    const Numbers lists[] = {
-        {"Tratiopr", "Beta", mp->tratioBeta, 2},
-        {"Tratiopr", "Fixed", &mp->tratioFixed, 1},
-        {"Omegapr", "Dirichlet", mp->omegaDirichlet, 2},
-        {"Omegapr", "Fixed", &mp->omegaFixed, 1},
-        {"Ny98omega1pr", "Beta", mp->ny98omega1Beta, 2},
-        {"Ny98omega1pr", "Fixed", &mp->ny98omega1Fixed, 1},
-        {"Ny98omega3pr", "Uniform", mp->ny98omega3Uniform, 2},
-        {"Ny98omega3pr", "Exponential", &mp->ny98omega3Exponential, 1},
-        {"Ny98omega3pr", "Fixed", &mp->ny98omega3Fixed, 1},
-        {"M3omegapr", "Fixed", mp->m3omegaFixed, 3},
-        {"Codoncatfreqs", "Dirichlet", mp->codoncatfreqsDirichlet, 3},
-        {"Codoncatfreqs", "Fixed", mp->codoncatfreqsFixed, 3},
-        {"Shapepr", "Uniform", mp->shapeUniform, 2},
-        {"Shapepr", "Exponential", &mp->shapeExponential, 1},
-        {"Shapepr", "Fixed", &mp->shapeFixed, 1},
-        {"Pinvarpr", "Uniform", mp->pinvarUniform, 2},
-        {"Pinvarpr", "Fixed", &mp->pinvarFixed, 1},
-        {"Ratecorrpr", "Uniform", mp->ratecorrUniform, 2},
-        {"Ratecorrpr", "Fixed", &mp->ratecorrFixed, 1},
-        {"Covswitchpr", "Uniform", mp->covswitchUniform, 2},
-        {"Covswitchpr", "Exponential", &mp->covswitchExponential, 1},
-        {"Covswitchpr", "Fixed", mp->covswitchFixed, 2},
-        {"Symdirihyperpr", "Uniform", mp->symdirihyperUniform, 2},
-        {"Symdirihyperpr", "Exponential", &mp->symdirihyperExponential, 1},
-        {"Symdirihyperpr", "Fixed", &mp->symdirihyperFixed, 1},
-        {"Browncorrpr", "Uniform", mp->browncorrUniform, 2},
-        {"Browncorrpr", "Fixed", &mp->browncorrFixed, 1},
-        {"Brownscalepr", "Uniform", mp->brownscaleUniform, 2},
-        {"Brownscalepr", "Gamma", mp->brownscaleGamma, 2},
-        {"Brownscalepr", "Gammamean", &mp->brownscaleGammamean, 1},
-        {"Brownscalepr", "Fixed", &mp->brownscaleFixed, 1},
-        {"Speciationpr", "Uniform", mp->speciationUniform, 2},
-        {"Speciationpr", "Exponential", &mp->speciationExponential, 1},
-        {"Speciationpr", "Fixed", &mp->speciationFixed, 1},
-        {"Extinctionpr", "Uniform", mp->extinctionUniform, 2},
-        {"Extinctionpr", "Exponential", &mp->extinctionExponential, 1},
-        {"Extinctionpr", "Fixed", &mp->extinctionFixed, 1},
-        {"Treeheightpr", "Gamma", mp->treeheightGamma, 2},
-        {"Treeheightpr", "Exponential", &mp->treeheightExponential, 1},
-        {"Thetapr", "Uniform", mp->thetaUniform, 2},
-        {"Thetapr", "Exponential", &mp->thetaExponential, 1},
-        {"Thetapr", "Fixed", &mp->thetaFixed, 1},
-        {"Calwaitpr", "Uniform", mp->calwaitUniform, 2},
-        {"Calwaitpr", "Exponential", &mp->calwaitExponential, 1},
-        {"Calwaitpr", "Fixed", &mp->calwaitFixed, 1},
-        {"Growthpr", "Uniform", mp->growthUniform, 2},
-        {"Growthpr", "Exponential", &mp->growthExponential, 1},
-        {"Growthpr", "Fixed", &mp->growthFixed, 1},
-        {"Growthpr", "Normal", mp->growthNormal, 2},
-    };
-    for (const Numbers &l : lists) {
-        if (Is(l.parm, parmName) && Is(l.word, word)) {
-            *field = l.field;
-            return l.count;
-        }
-    }
-    *field = nullptr;
-    return 0;
-}
-
-// What the word of the prior writes besides itself.
-static void ResetAtPriorWord(const char *parmName, ModelParams *mp)
-{
-    if (Is(parmName, "Tratiopr")) {
-        mp->tratioBeta[0] = mp->tratioBeta[1] = 1.0;
-        mp->tratioFixed = 1.0;
-    } else if (Is(parmName, "Omegapr")) {
-        mp->omegaDirichlet[0] = mp->omegaDirichlet[1] = 1.0;
-        mp->omegaFixed = 1.0;
-    }
-}
-
-// Which minus sign the prior's numbers take: 0 none; 1 before every number
-// (the correlations, held in partFoundDash); 2 before the first number only
-// (the growth rate, held in foundNegative).
-static int MinusSignKind(const char *parmName)
-{
-    if (Is(parmName, "Ratecorrpr") || Is(parmName, "Browncorrpr"))
-        return 1;
-    if (Is(parmName, "Growthpr"))
-        return 2;
-    return 0;
-}
-
-// The pair check of every uniform list; 1 after its message.
-static int CheckUniformPair(const double *x)
-{
-    if (x[0] >= x[1]) {
-        LogPrint("%s   Lower value for uniform should be greater than upper value\n", indent);
-        return 1;
-    }
-    return 0;
-}
-
-// The checks of one number v of the prior's word, made before it is stored.
-static int CheckPriorNumber(const char *parmName, const char *word, double v)
-{
-    if (Is(parmName, "Tratiopr")) {
-        if (Is(word, "Beta")) {
-            if (v > 10000.0) {
-                LogPrint("%s   Beta parameter cannot be greater than %1.2lf\n", indent, 10000.0);
-                return 1;
-            }
-            if (v < TINY_PRIOR_VALUE) {
-                LogPrint("%s   Beta parameter cannot be less than %1.2lf\n", indent, TINY_PRIOR_VALUE);
-                return 1;
-            }
-        } else {
-            if (v > 1000.0) {
-                LogPrint("%s   Tratio cannot be greater than %1.2lf\n", indent, 1000.0);
-                return 1;
-            }
-            if (v < 0.0) {
-                LogPrint("%s   Tratio cannot be less than %1.2lf\n", indent, 0.0);
-                return 1;
-            }
-        }
-    } else if (Is(parmName, "Omegapr")) {
-        if (Is(word, "Dirichlet")) {
-            if (v > 10000.0) {
-                LogPrint("%s   Dirichlet parameter cannot be greater than %1.2lf\n", indent, 10000.0);
-                return 1;
-            }
-            if (v < TINY_PRIOR_VALUE) {
-                LogPrint("%s   Dirichlet parameter cannot be less than %1.2lf\n", indent, TINY_PRIOR_VALUE);
-                return 1;
-            }
-        } else {
-            if (v > 1000.0) {
-                LogPrint("%s   Omega ratio cannot be greater than %1.2lf\n", indent, 1000.0);
-                return 1;
-            }
-            if (v < 0.0) {
-                LogPrint("%s   Omega ratio cannot be less than %1.2lf\n", indent, 0.0);
-                return 1;
-            }
-        }
-    } else if (Is(parmName, "Shapepr")) {
-        if (Is(word, "Fixed")) {
-            if (v > 200.0) {
-                LogPrint("%s   Shape parameter cannot be greater than %1.2lf\n", indent, 200.0);
-                return 1;
-            }
-            if (v < TINY_PRIOR_VALUE) {
-                LogPrint("%s   Shape parameter cannot be less than %1.2lf\n", indent, TINY_PRIOR_VALUE);
-                return 1;
-            }
-        }
-    } else if (Is(parmName, "Pinvarpr")) {
-        if (Is(word, "Fixed") && v > 1.0) {
-            LogPrint("%s   Value for Pinvar should be in the interval (0, 1)\n", indent);
-            return 1;
-        }
-    } else if (Is(parmName, "Ratecorrpr")) {
-        if (Is(word, "Fixed") && (v > 1.0 || v < -1.0)) {
-            LogPrint("%s   Value for Ratecorrpr should be in the interval (-1, +1)\n", indent);
-            return 1;
-        }
-    } else if (Is(parmName, "Browncorrpr")) {
-        if (Is(word, "Fixed") && (v > 1.0 || v < -1.0)) {
-            LogPrint("%s   Value for Browncorrpr should be in the interval (-1, +1)\n", indent);
-            return 1;
-        }
-    } else if (Is(parmName, "Symdirihyperpr")) {
-        // The beta categories of the symmetric Dirichlet are computed from
-        // this value when a run starts; far above the bound they cannot be.
-        if ((Is(word, "Fixed") || Is(word, "Uniform")) && v > MAX_SYMDIRIHYPER_VALUE) {
-            LogPrint("%s   Symdirihyperpr value cannot be greater than %1.2lf\n", indent, MAX_SYMDIRIHYPER_VALUE);
-            return 1;
-        }
-    } else if (Is(parmName, "Speciationpr")) {
-        if (Is(word, "Fixed") && AreDoublesEqual(v, 0.0, 1e-30)) {
-            LogPrint("%s   Speciation rate cannot be fixed to 0.0\n", indent);
-            return 1;
-        }
-    } else if (Is(parmName, "Thetapr")) {
-        if (Is(word, "Fixed") && AreDoublesEqual(v, 0.0, 1e-30)) {
-            LogPrint("%s   Theta cannot be fixed to 0.0\n", indent);
-            return 1;
-        }
-    } else if (Is(parmName, "Calwaitpr")) {
-        if (Is(word, "Fixed") && AreDoublesEqual(v, 0.0, 1e-30)) {
-            LogPrint("%s   Clock waiting time cannot be fixed to 0.0\n", indent);
-            return 1;
-        }
-    }
-    return 0;
-}
-
-// The checks of a whole list x, made after its last number is stored.
-static int CheckPriorList(const char *parmName, const char *word, const double *x)
-{
-    if (Is(word, "Uniform")) {
-        if (CheckUniformPair(x))
-            return 1;
-        if (Is(parmName, "Shapepr")) {
-            if (x[1] > 200.0) {
-                LogPrint("%s   Upper value for uniform cannot be greater than %1.2lf\n", indent, 200.0);
-                return 1;
-            }
-            if (x[0] < TINY_PRIOR_VALUE) {
-                LogPrint("%s   Lower value for uniform cannot be less than %1.2lf\n", indent, TINY_PRIOR_VALUE);
-                return 1;
-            }
-        } else if (Is(parmName, "Pinvarpr")) {
-            if (x[1] > 1.0) {
-                LogPrint("%s   Upper value for uniform should be less than or equal to 1.0\n", indent);
-                return 1;
-            }
-        } else if (Is(parmName, "Ratecorrpr") || Is(parmName, "Browncorrpr")) {
-            if (x[1] > 1.0) {
-                LogPrint("%s   Upper value for uniform should be less than or equal to 1.0\n", indent);
-                return 1;
-            }
-            if (x[0] < -1.0) {
-                LogPrint("%s   Lower value for uniform should be greater than or equal to -1.0\n", indent);
-                return 1;
-            }
-        }
-        return 0;
-    }
-    if (Is(parmName, "Ny98omega1pr") && Is(word, "Beta")) {
-        if (x[0] <= 0.0 || x[1] <= 0.0) {
-            LogPrint("%s   Beta parameter should be greater than 0\n", indent);
-            return 1;
-        }
-    } else if (Is(parmName, "M3omegapr") && Is(word, "Fixed")) {
-        if (!(x[0] < x[1] && x[1] < x[2])) {
-            LogPrint("%s   The three omega values must be ordered, such that omega1 < omega2 < omega3\n", indent);
-            return 1;
-        }
-    } else if (Is(parmName, "Codoncatfreqs") && Is(word, "Fixed")) {
-        if (!AreDoublesEqual(x[2] + x[1] + x[0], 1.0, 0.001)) {
-            LogPrint("%s   Codon category frequencies must sum to 1\n", indent);
-            return 1;
-        }
-    } else if (Is(parmName, "Growthpr") && Is(word, "Normal")) {
-        if (x[1] <= 0.0) {
-            LogPrint("%s   Variance for normal distribution should be greater than zero\n", indent);
-            return 1;
-        }
-    }
-    return 0;
-}
-
-// The setting message of partition i: "Setting <row> to <word>(<numbers>)",
-// each number as "%1.2lf", and the partition in the long form.
-static void PrintPriorSetting(const char *parmName, const char *word, const double *x, int count, int i)
-{
-    if (Is(parmName, "Brownscalepr") && Is(word, "Gamma")) {
-        if (IsShortForm())
-            LogPrint("%s   Setting Brownscalepr to Gamma Mean=%1.2lf Var=%1.2lf\n", indent, x[0], x[1]);
-        else
-            LogPrint("%s   Setting Brownscalepr to Gamma Mean=%1.2lf Var=%1.2lf for partition %d\n", indent, x[0],
-                     x[1], i + 1);
-        return;
-    }
-    if (Is(parmName, "Brownscalepr") && Is(word, "Gammamean")) {
-        if (IsShortForm())
-            LogPrint("%s   Setting Brownscalepr to Gamma Mean=<char. ave.> Var=%1.2lf\n", indent, x[0]);
-        else
-            LogPrint("%s   Setting Brownscalepr to Gamma Mean=<char.ave.> Var=%1.2lf for partition %d\n", indent, x[0],
-                     i + 1);
-        return;
-    }
-    if (Is(parmName, "Codoncatfreqs"))
-        LogPrint("%s   Setting Codoncatfreqs prior to %s(", indent, word);
+    using Field = std::remove_reference_t<decltype(std::declval<ModelParams &>().*member)>;
+    if constexpr (std::is_array_v<Field>)
+        return {[](ModelParams &mp) -> double * { return mp.*member; }, (int)std::extent_v<Field>};
     else
-        LogPrint("%s   Setting %s to %s(", indent, parmName, word);
-    // The covarion switching rates are shown with four decimals.
-    const bool fourDecimals = Is(parmName, "Covswitchpr") && Is(word, "Fixed");
-    for (int k = 0; k < count; k++) {
-        if (k > 0)
-            LogPrint(",");
-        if (fourDecimals)
-            LogPrint("%1.4lf", x[k]);
-        else
-            LogPrint("%1.2lf", x[k]);
-    }
-    LogPrint(")");
-    PrintPartitionEnd(i);
+        return {[](ModelParams &mp) -> double * { return &(mp.*member); }, 1};
 }
 
-// The prior's word: into every reached partition, with the numbers that the
-// word resets; M3omegapr's Exponential takes no list.
-static int ReadPriorWord(const char *parmName, const char *tkn)
+// A bound on a number: a number beyond it is refused with the message, which
+// is printed with the indent and the bound (a message without "%1.2lf" does
+// not show the bound). No message: no bound.
+struct Bound {
+    double value = 0.0;
+    const char *message = nullptr;
+};
+
+// One word of a prior.
+struct PriorWord {
+    const char *word = nullptr;
+    NumbersField numbers = {nullptr, 0};                      // count 0: the word takes no list
+    Bound above = {}, below = {};                             // each number as it is read
+    const char *atZero = nullptr;                             // refuses a number of 0 as it is read; or none
+    Bound upperAbove = {}, lowerBelow = {};                   // a uniform's upper and lower value, after the pair check
+    int (*checkList)(const double *x) = nullptr;              // the whole list, 1 after its message; or none
+    const char *numberFormat = nullptr;                       // of each number in the setting; none: "%1.2lf"
+    void (*printSetting)(const double *x, int i) = nullptr;   // instead of the usual setting message; or none
+    const char *wordSetting = nullptr;                        // the setting of a word that takes no list
+};
+
+// Where a "-" may stand in the prior's list: nowhere, before every number
+// (the correlations, held in partFoundDash), or before the first number only
+// (the growth rate, held in foundNegative).
+enum MinusSign { NO_MINUS, MINUS_BEFORE_EACH, MINUS_BEFORE_FIRST };
+
+struct PriorRow {
+    const char *parmName;
+    char (ModelParams::*field)[100];   // the word
+    int types;                         // the data types that take the word
+    int numberTypes;                   // ... and the numbers
+    MinusSign minus;
+    const char *invalid;               // the token matches no word
+    const char *settingHead;           // with the word: the setting message up to its numbers
+    void (*resetAtWord)(ModelParams &mp);   // what the word writes besides itself; or none
+    int (*readName)(const char *tkn);  // a name in the place of the numbers; or none
+    PriorWord words[4];
+};
+
+void ResetTratio(ModelParams &mp)
 {
-    char word[CMD_STRING_LENGTH];
-    if (MatchParameterValue(tkn, word)) {
-        LogPrint("%s   Invalid %s argument\n", indent, Is(parmName, "Codoncatfreqs") ? "Omegapurpr" : parmName);
+    mp.tratioBeta[0] = mp.tratioBeta[1] = 1.0;
+    mp.tratioFixed = 1.0;
+}
+
+void ResetOmega(ModelParams &mp)
+{
+    mp.omegaDirichlet[0] = mp.omegaDirichlet[1] = 1.0;
+    mp.omegaFixed = 1.0;
+}
+
+int CheckBetaParameters(const double *x)
+{
+    if (x[0] <= 0.0 || x[1] <= 0.0) {
+        LogPrint("%s   Beta parameter should be greater than 0\n", indent);
         return 1;
     }
-    const int types = PriorWordTypes(parmName);
-    for (int i = 0; i < NumDivisionsInUse(); i++) {
-        if (!IsWritten(i, types))
-            continue;
-        (void)CopyBounded(PriorWordField(parmName, &modelParams[i]), 100, word);
-        ResetAtPriorWord(parmName, &modelParams[i]);
-    }
-    for (int i = 0; i < MAX_NUM_DIVS; i++)
-        numPriorValues[i] = 0;
-    if (MinusSignKind(parmName) == 1)
-        partFoundDash = 0;
-    else if (MinusSignKind(parmName) == 2)
-        foundNegative = 0;
-
-    if (Is(parmName, "M3omegapr") && Is(word, "Exponential")) {
-        for (int i = 0; i < NumDivisionsInUse(); i++) {
-            if (!IsWritten(i, types) || !Is(modelParams[i].m3omegapr, "Exponential"))
-                continue;
-            LogPrint("%s   Setting M3omegapr to Exponential", indent);
-            PrintPartitionEnd(i);
-        }
-        ExpectParameterOrEnd();
-        return 0;
-    }
-    expectedKinds = TokenBit(TK_LPAREN);
     return 0;
 }
 
-// One number of the list: to every reached partition by the word in its own
-// field, checked, stored, and at the last number the whole list checked and
-// the setting shown. With no partition reached nothing is written, and the
-// number stays the only kind expected, so the dispatcher refuses what follows.
-static int ReadPriorNumber(const char *parmName, const char *tkn)
+int CheckOrderedOmegas(const double *x)
 {
-    double v;
-    if (ReadDouble(tkn, &v))
+    if (!(x[0] < x[1] && x[1] < x[2])) {
+        LogPrint("%s   The three omega values must be ordered, such that omega1 < omega2 < omega3\n", indent);
         return 1;
-    const int minus = MinusSignKind(parmName);
-    if ((minus == 1 && partFoundDash == 1) || (minus == 2 && foundNegative == 1))
-        v = -v;
-    const int types = PriorNumberTypes(parmName);
-    for (int i = 0; i < NumDivisionsInUse(); i++) {
-        if (!IsWritten(i, types))
-            continue;
-        ModelParams *mp = &modelParams[i];
-        const char *word = PriorWordField(parmName, mp);
-        double *field;
-        const int count = PriorNumbers(parmName, word, mp, &field);
-        if (count == 0)
-            continue;
-        const int n = numPriorValues[i];
-        if (n >= count)
-            return 1;      // the list is complete; only ")" can follow
-        if (CheckPriorNumber(parmName, word, v))
-            return 1;
-        field[n] = v;
-        numPriorValues[i] = n + 1;
-        if (n + 1 < count) {
-            expectedKinds = TokenBit(TK_COMMA);
-        } else {
-            if (CheckPriorList(parmName, word, field))
-                return 1;
-            PrintPriorSetting(parmName, word, field, count, i);
-            expectedKinds = TokenBit(TK_RPAREN);
-        }
     }
-    if (minus == 1)
-        partFoundDash = 0;
-    else if (minus == 2)
-        foundNegative = 0;
     return 0;
+}
+
+int CheckCodonCategoryFrequencies(const double *x)
+{
+    if (!AreDoublesEqual(x[2] + x[1] + x[0], 1.0, 0.001)) {
+        LogPrint("%s   Codon category frequencies must sum to 1\n", indent);
+        return 1;
+    }
+    return 0;
+}
+
+int CheckNormalVariance(const double *x)
+{
+    if (x[1] <= 0.0) {
+        LogPrint("%s   Variance for normal distribution should be greater than zero\n", indent);
+        return 1;
+    }
+    return 0;
+}
+
+void PrintBrownscaleGamma(const double *x, int i)
+{
+    if (IsShortForm())
+        LogPrint("%s   Setting Brownscalepr to Gamma Mean=%1.2lf Var=%1.2lf\n", indent, x[0], x[1]);
+    else
+        LogPrint("%s   Setting Brownscalepr to Gamma Mean=%1.2lf Var=%1.2lf for partition %d\n", indent, x[0], x[1],
+                 i + 1);
+}
+
+void PrintBrownscaleGammamean(const double *x, int i)
+{
+    if (IsShortForm())
+        LogPrint("%s   Setting Brownscalepr to Gamma Mean=<char. ave.> Var=%1.2lf\n", indent, x[0]);
+    else
+        LogPrint("%s   Setting Brownscalepr to Gamma Mean=<char.ave.> Var=%1.2lf for partition %d\n", indent, x[0],
+                 i + 1);
 }
 
 // Symdirihyperpr's "Infinity" in place of its fixed number.
-static int ReadSymdirihyperInfinity(const char *tkn)
+int ReadSymdirihyperInfinity(const char *tkn)
 {
     int c = CompareNoCase(tkn, "Infinity");
     if (c != 1 && c != 2)
@@ -518,38 +211,311 @@ static int ReadSymdirihyperInfinity(const char *tkn)
     return 0;
 }
 
-static int SetOrdinaryPrior(const char *parmName, const char *tkn)
-{
-    const int minus = MinusSignKind(parmName);
-    const bool isSymdirihyper = Is(parmName, "Symdirihyperpr");
+using MP = ModelParams;
 
+const Bound upperAtMostOne = {1.0, "%s   Upper value for uniform should be less than or equal to 1.0\n"};
+const Bound lowerAtLeastMinusOne = {-1.0, "%s   Lower value for uniform should be greater than or equal to -1.0\n"};
+
+const PriorRow priorRows[] = {
+    {"Tratiopr", &MP::tratiopr, NUCLEOTIDE, NUCLEOTIDE, NO_MINUS, "%s   Invalid Tratiopr argument\n",
+     "%s   Setting Tratiopr to %s(", ResetTratio, nullptr,
+     {{.word = "Beta", .numbers = Numbers<&MP::tratioBeta>(),
+       .above = {10000.0, "%s   Beta parameter cannot be greater than %1.2lf\n"},
+       .below = {TINY_PRIOR_VALUE, "%s   Beta parameter cannot be less than %1.2lf\n"}},
+      {.word = "Fixed", .numbers = Numbers<&MP::tratioFixed>(),
+       .above = {1000.0, "%s   Tratio cannot be greater than %1.2lf\n"},
+       .below = {0.0, "%s   Tratio cannot be less than %1.2lf\n"}}}},
+    {"Omegapr", &MP::omegapr, NUCLEOTIDE, NUCLEOTIDE, NO_MINUS, "%s   Invalid Omegapr argument\n",
+     "%s   Setting Omegapr to %s(", ResetOmega, nullptr,
+     {{.word = "Dirichlet", .numbers = Numbers<&MP::omegaDirichlet>(),
+       .above = {10000.0, "%s   Dirichlet parameter cannot be greater than %1.2lf\n"},
+       .below = {TINY_PRIOR_VALUE, "%s   Dirichlet parameter cannot be less than %1.2lf\n"}},
+      {.word = "Fixed", .numbers = Numbers<&MP::omegaFixed>(),
+       .above = {1000.0, "%s   Omega ratio cannot be greater than %1.2lf\n"},
+       .below = {0.0, "%s   Omega ratio cannot be less than %1.2lf\n"}}}},
+    {"Ny98omega1pr", &MP::ny98omega1pr, NUCLEOTIDE, NUCLEOTIDE, NO_MINUS, "%s   Invalid Ny98omega1pr argument\n",
+     "%s   Setting Ny98omega1pr to %s(", nullptr, nullptr,
+     {{.word = "Beta", .numbers = Numbers<&MP::ny98omega1Beta>(), .checkList = CheckBetaParameters},
+      {.word = "Fixed", .numbers = Numbers<&MP::ny98omega1Fixed>()}}},
+    {"Ny98omega3pr", &MP::ny98omega3pr, NUCLEOTIDE, NUCLEOTIDE, NO_MINUS, "%s   Invalid Ny98omega3pr argument\n",
+     "%s   Setting Ny98omega3pr to %s(", nullptr, nullptr,
+     {{.word = "Uniform", .numbers = Numbers<&MP::ny98omega3Uniform>()},
+      {.word = "Exponential", .numbers = Numbers<&MP::ny98omega3Exponential>()},
+      {.word = "Fixed", .numbers = Numbers<&MP::ny98omega3Fixed>()}}},
+    {"M3omegapr", &MP::m3omegapr, NUCLEOTIDE, NUCLEOTIDE, NO_MINUS, "%s   Invalid M3omegapr argument\n",
+     "%s   Setting M3omegapr to %s(", nullptr, nullptr,
+     {{.word = "Exponential", .wordSetting = "%s   Setting M3omegapr to Exponential"},
+      {.word = "Fixed", .numbers = Numbers<&MP::m3omegaFixed>(), .checkList = CheckOrderedOmegas}}},
+    {"Codoncatfreqs", &MP::codoncatfreqs, NUCLEOTIDE, NUCLEOTIDE, NO_MINUS, "%s   Invalid Omegapurpr argument\n",
+     "%s   Setting Codoncatfreqs prior to %s(", nullptr, nullptr,
+     {{.word = "Dirichlet", .numbers = Numbers<&MP::codoncatfreqsDirichlet>()},
+      {.word = "Fixed", .numbers = Numbers<&MP::codoncatfreqsFixed>(), .checkList = CheckCodonCategoryFrequencies}}},
+    {"Shapepr", &MP::shapepr, DISCRETE, DISCRETE, NO_MINUS, "%s   Invalid Shapepr argument\n",
+     "%s   Setting Shapepr to %s(", nullptr, nullptr,
+     {{.word = "Uniform", .numbers = Numbers<&MP::shapeUniform>(),
+       .upperAbove = {200.0, "%s   Upper value for uniform cannot be greater than %1.2lf\n"},
+       .lowerBelow = {TINY_PRIOR_VALUE, "%s   Lower value for uniform cannot be less than %1.2lf\n"}},
+      {.word = "Exponential", .numbers = Numbers<&MP::shapeExponential>()},
+      {.word = "Fixed", .numbers = Numbers<&MP::shapeFixed>(),
+       .above = {200.0, "%s   Shape parameter cannot be greater than %1.2lf\n"},
+       .below = {TINY_PRIOR_VALUE, "%s   Shape parameter cannot be less than %1.2lf\n"}}}},
+    {"Pinvarpr", &MP::pinvarpr, NUCLEOTIDE, NUCLEOTIDE, NO_MINUS, "%s   Invalid Pinvarpr argument\n",
+     "%s   Setting Pinvarpr to %s(", nullptr, nullptr,
+     {{.word = "Uniform", .numbers = Numbers<&MP::pinvarUniform>(), .upperAbove = upperAtMostOne},
+      {.word = "Fixed", .numbers = Numbers<&MP::pinvarFixed>(),
+       .above = {1.0, "%s   Value for Pinvar should be in the interval (0, 1)\n"}}}},
+    {"Ratecorrpr", &MP::ratecorrpr, NUCLEOTIDE, NUCLEOTIDE, MINUS_BEFORE_EACH, "%s   Invalid Ratecorrpr argument\n",
+     "%s   Setting Ratecorrpr to %s(", nullptr, nullptr,
+     {{.word = "Uniform", .numbers = Numbers<&MP::ratecorrUniform>(), .upperAbove = upperAtMostOne,
+       .lowerBelow = lowerAtLeastMinusOne},
+      {.word = "Fixed", .numbers = Numbers<&MP::ratecorrFixed>(),
+       .above = {1.0, "%s   Value for Ratecorrpr should be in the interval (-1, +1)\n"},
+       .below = {-1.0, "%s   Value for Ratecorrpr should be in the interval (-1, +1)\n"}}}},
+    // The covarion switching rates are shown with four decimals.
+    {"Covswitchpr", &MP::covswitchpr, NUC_OR_PROTEIN, NUC_OR_PROTEIN, NO_MINUS, "%s   Invalid Covswitchpr argument\n",
+     "%s   Setting Covswitchpr to %s(", nullptr, nullptr,
+     {{.word = "Uniform", .numbers = Numbers<&MP::covswitchUniform>()},
+      {.word = "Exponential", .numbers = Numbers<&MP::covswitchExponential>()},
+      {.word = "Fixed", .numbers = Numbers<&MP::covswitchFixed>(), .numberFormat = "%1.4lf"}}},
+    // The beta categories of the symmetric Dirichlet are computed from this
+    // value when a run starts; far above the bound they cannot be.
+    {"Symdirihyperpr", &MP::symdirihyperpr, BINARY_OR_STANDARD, BINARY_OR_STANDARD, NO_MINUS,
+     "%s   Invalid Symdirihyperpr argument\n", "%s   Setting Symdirihyperpr to %s(", nullptr, ReadSymdirihyperInfinity,
+     {{.word = "Uniform", .numbers = Numbers<&MP::symdirihyperUniform>(),
+       .above = {MAX_SYMDIRIHYPER_VALUE, "%s   Symdirihyperpr value cannot be greater than %1.2lf\n"}},
+      {.word = "Exponential", .numbers = Numbers<&MP::symdirihyperExponential>()},
+      {.word = "Fixed", .numbers = Numbers<&MP::symdirihyperFixed>(),
+       .above = {MAX_SYMDIRIHYPER_VALUE, "%s   Symdirihyperpr value cannot be greater than %1.2lf\n"}}}},
+    {"Browncorrpr", &MP::browncorrpr, TypeBit(CONTINUOUS), TypeBit(CONTINUOUS), MINUS_BEFORE_EACH,
+     "%s   Invalid Browncorrpr argument\n", "%s   Setting Browncorrpr to %s(", nullptr, nullptr,
+     {{.word = "Uniform", .numbers = Numbers<&MP::browncorrUniform>(), .upperAbove = upperAtMostOne,
+       .lowerBelow = lowerAtLeastMinusOne},
+      {.word = "Fixed", .numbers = Numbers<&MP::browncorrFixed>(),
+       .above = {1.0, "%s   Value for Browncorrpr should be in the interval (-1, +1)\n"},
+       .below = {-1.0, "%s   Value for Browncorrpr should be in the interval (-1, +1)\n"}}}},
+    {"Brownscalepr", &MP::brownscalepr, TypeBit(CONTINUOUS), TypeBit(CONTINUOUS), NO_MINUS,
+     "%s   Invalid Brownscalepr argument\n", "%s   Setting Brownscalepr to %s(", nullptr, nullptr,
+     {{.word = "Uniform", .numbers = Numbers<&MP::brownscaleUniform>()},
+      {.word = "Gamma", .numbers = Numbers<&MP::brownscaleGamma>(), .printSetting = PrintBrownscaleGamma},
+      {.word = "Gammamean", .numbers = Numbers<&MP::brownscaleGammamean>(),
+       .printSetting = PrintBrownscaleGammamean},
+      {.word = "Fixed", .numbers = Numbers<&MP::brownscaleFixed>()}}},
+    {"Speciationpr", &MP::speciationpr, ANY_TYPE, ANY_TYPE, NO_MINUS, "%s   Invalid Speciationpr argument\n",
+     "%s   Setting Speciationpr to %s(", nullptr, nullptr,
+     {{.word = "Uniform", .numbers = Numbers<&MP::speciationUniform>()},
+      {.word = "Exponential", .numbers = Numbers<&MP::speciationExponential>()},
+      {.word = "Fixed", .numbers = Numbers<&MP::speciationFixed>(),
+       .atZero = "%s   Speciation rate cannot be fixed to 0.0\n"}}},
+    {"Extinctionpr", &MP::extinctionpr, ANY_TYPE, ANY_TYPE, NO_MINUS, "%s   Invalid Extinctionpr argument\n",
+     "%s   Setting Extinctionpr to %s(", nullptr, nullptr,
+     {{.word = "Uniform", .numbers = Numbers<&MP::extinctionUniform>()},
+      {.word = "Exponential", .numbers = Numbers<&MP::extinctionExponential>()},
+      {.word = "Fixed", .numbers = Numbers<&MP::extinctionFixed>()}}},
+    {"Treeheightpr", &MP::treeheightpr, ANY_TYPE, ANY_TYPE, NO_MINUS, "%s   Invalid Treeheightpr argument\n",
+     "%s   Setting Treeheightpr to %s(", nullptr, nullptr,
+     {{.word = "Gamma", .numbers = Numbers<&MP::treeheightGamma>()},
+      {.word = "Exponential", .numbers = Numbers<&MP::treeheightExponential>()}}},
+    // The coalescent numbers go to nucleotide partitions only.
+    {"Thetapr", &MP::thetapr, ANY_TYPE, NUCLEOTIDE, NO_MINUS, "%s   Invalid Thetapr argument\n",
+     "%s   Setting Thetapr to %s(", nullptr, nullptr,
+     {{.word = "Uniform", .numbers = Numbers<&MP::thetaUniform>()},
+      {.word = "Exponential", .numbers = Numbers<&MP::thetaExponential>()},
+      {.word = "Fixed", .numbers = Numbers<&MP::thetaFixed>(), .atZero = "%s   Theta cannot be fixed to 0.0\n"}}},
+    {"Calwaitpr", &MP::calwaitpr, ANY_TYPE, ANY_TYPE, NO_MINUS, "%s   Invalid Calwaitpr argument\n",
+     "%s   Setting Calwaitpr to %s(", nullptr, nullptr,
+     {{.word = "Uniform", .numbers = Numbers<&MP::calwaitUniform>()},
+      {.word = "Exponential", .numbers = Numbers<&MP::calwaitExponential>()},
+      {.word = "Fixed", .numbers = Numbers<&MP::calwaitFixed>(),
+       .atZero = "%s   Clock waiting time cannot be fixed to 0.0\n"}}},
+    {"Growthpr", &MP::growthpr, ANY_TYPE, NUCLEOTIDE, MINUS_BEFORE_FIRST, "%s   Invalid Growthpr argument\n",
+     "%s   Setting Growthpr to %s(", nullptr, nullptr,
+     {{.word = "Uniform", .numbers = Numbers<&MP::growthUniform>()},
+      {.word = "Exponential", .numbers = Numbers<&MP::growthExponential>()},
+      {.word = "Fixed", .numbers = Numbers<&MP::growthFixed>()},
+      {.word = "Normal", .numbers = Numbers<&MP::growthNormal>(), .checkList = CheckNormalVariance}}},
+};
+
+const PriorRow *FindPriorRow(const char *parmName)
+{
+    for (const PriorRow &row : priorRows)
+        if (Is(row.parmName, parmName))
+            return &row;
+    return nullptr;
+}
+
+const PriorWord *FindPriorWord(const PriorRow &row, const char *word)
+{
+    for (const PriorWord &w : row.words)
+        if (w.word != nullptr && Is(w.word, word))
+            return &w;
+    return nullptr;
+}
+
+// A bound that refuses v: v beyond it, after its message.
+int IsBeyond(const Bound &bound, double v, bool isUpper)
+{
+    if (bound.message == nullptr || (isUpper ? !(v > bound.value) : !(v < bound.value)))
+        return 0;
+    LogPrint(bound.message, indent, bound.value);
+    return 1;
+}
+
+// The checks of one number v of the word, made before it is stored.
+int CheckPriorNumber(const PriorWord &w, double v)
+{
+    if (IsBeyond(w.above, v, true) || IsBeyond(w.below, v, false))
+        return 1;
+    if (w.atZero != nullptr && AreDoublesEqual(v, 0.0, 1e-30)) {
+        LogPrint(w.atZero, indent);
+        return 1;
+    }
+    return 0;
+}
+
+// The checks of the word's whole list x, made after its last number is
+// stored. Every uniform's lower value is below its upper one.
+int CheckPriorList(const PriorWord &w, const double *x)
+{
+    if (Is(w.word, "Uniform")) {
+        if (x[0] >= x[1]) {
+            LogPrint("%s   Lower value for uniform should be greater than upper value\n", indent);
+            return 1;
+        }
+        return IsBeyond(w.upperAbove, x[1], true) || IsBeyond(w.lowerBelow, x[0], false);
+    }
+    return w.checkList != nullptr ? w.checkList(x) : 0;
+}
+
+// The setting message of partition i: "Setting <row> to <word>(<numbers>)",
+// and the partition in the long form.
+void PrintPriorSetting(const PriorRow &row, const PriorWord &w, const char *word, const double *x, int i)
+{
+    if (w.printSetting != nullptr) {
+        w.printSetting(x, i);
+        return;
+    }
+    LogPrint(row.settingHead, indent, word);
+    for (int k = 0; k < w.numbers.count; k++) {
+        if (k > 0)
+            LogPrint(",");
+        LogPrint(w.numberFormat != nullptr ? w.numberFormat : "%1.2lf", x[k]);
+    }
+    LogPrint(")");
+    PrintPartitionEnd(i);
+}
+
+// The prior's word: into every reached partition, with the numbers that the
+// word resets; a word that takes no list is set at once.
+int ReadPriorWord(const PriorRow &row, const char *tkn)
+{
+    char word[CMD_STRING_LENGTH];
+    if (MatchParameterValue(tkn, word)) {
+        LogPrint(row.invalid, indent);
+        return 1;
+    }
+    for (int i = 0; i < NumDivisionsInUse(); i++) {
+        if (!IsWritten(i, row.types))
+            continue;
+        (void)CopyBounded(modelParams[i].*row.field, sizeof(modelParams[i].*row.field), word);
+        if (row.resetAtWord != nullptr)
+            row.resetAtWord(modelParams[i]);
+    }
+    for (int i = 0; i < MAX_NUM_DIVS; i++)
+        numPriorValues[i] = 0;
+    if (row.minus == MINUS_BEFORE_EACH)
+        partFoundDash = 0;
+    else if (row.minus == MINUS_BEFORE_FIRST)
+        foundNegative = 0;
+
+    const PriorWord *w = FindPriorWord(row, word);
+    if (w != nullptr && w->numbers.count == 0) {
+        for (int i = 0; i < NumDivisionsInUse(); i++) {
+            if (!IsWritten(i, row.types))
+                continue;
+            LogPrint(w->wordSetting, indent);
+            PrintPartitionEnd(i);
+        }
+        ExpectParameterOrEnd();
+        return 0;
+    }
+    expectedKinds = TokenBit(TK_LPAREN);
+    return 0;
+}
+
+// One number of the list: to every reached partition by the word in its own
+// field, checked, stored, and at the last number the whole list checked and
+// the setting shown. With no partition reached nothing is written, and the
+// number stays the only kind expected, so the dispatcher refuses what follows.
+int ReadPriorNumber(const PriorRow &row, const char *tkn)
+{
+    double v;
+    if (ReadDouble(tkn, &v))
+        return 1;
+    if ((row.minus == MINUS_BEFORE_EACH && partFoundDash == 1) ||
+        (row.minus == MINUS_BEFORE_FIRST && foundNegative == 1))
+        v = -v;
+    for (int i = 0; i < NumDivisionsInUse(); i++) {
+        if (!IsWritten(i, row.numberTypes))
+            continue;
+        ModelParams *mp = &modelParams[i];
+        const char *word = mp->*row.field;
+        const PriorWord *w = FindPriorWord(row, word);
+        if (w == nullptr || w->numbers.count == 0)
+            continue;
+        double *field = w->numbers.of(*mp);
+        const int count = w->numbers.count;
+        const int n = numPriorValues[i];
+        if (n >= count)
+            return 1;      // the list is complete; only ")" can follow
+        if (CheckPriorNumber(*w, v))
+            return 1;
+        field[n] = v;
+        numPriorValues[i] = n + 1;
+        if (n + 1 < count) {
+            expectedKinds = TokenBit(TK_COMMA);
+        } else {
+            if (CheckPriorList(*w, field))
+                return 1;
+            PrintPriorSetting(row, *w, word, field, i);
+            expectedKinds = TokenBit(TK_RPAREN);
+        }
+    }
+    if (row.minus == MINUS_BEFORE_EACH)
+        partFoundDash = 0;
+    else if (row.minus == MINUS_BEFORE_FIRST)
+        foundNegative = 0;
+    return 0;
+}
+
+int SetOrdinaryPrior(const PriorRow &row, const char *tkn)
+{
     if (expectedKinds == TokenBit(TK_EQUALS)) {
-        if (minus == 2)
+        if (row.minus == MINUS_BEFORE_FIRST)
             foundNegative = 0;
-        if (isSymdirihyper)
+        if (row.readName != nullptr)
             symdirihyperWordRead = 0;
         expectedKinds = TokenBit(TK_NAME);
         return 0;
     }
     if (expectedKinds == TokenBit(TK_NAME)) {
-        if (isSymdirihyper && symdirihyperWordRead == 1)
-            return ReadSymdirihyperInfinity(tkn);
-        if (ReadPriorWord(parmName, tkn))
+        if (row.readName != nullptr && symdirihyperWordRead == 1)
+            return row.readName(tkn);
+        if (ReadPriorWord(row, tkn))
             return 1;
-        if (isSymdirihyper)
+        if (row.readName != nullptr)
             symdirihyperWordRead = 1;
         return 0;
     }
     if (expectedKinds == TokenBit(TK_LPAREN)) {
         expectedKinds = TokenBit(TK_NUMBER);
-        if (minus != 0)
+        if (row.minus != NO_MINUS)
             expectedKinds |= TokenBit(TK_DASH);
-        if (isSymdirihyper)
+        if (row.readName != nullptr)
             expectedKinds |= TokenBit(TK_NAME);
         return 0;
     }
     if (expectedKinds == TokenBit(TK_DASH)) {
-        if (minus == 1)
+        if (row.minus == MINUS_BEFORE_EACH)
             partFoundDash = 1;
         else
             foundNegative = 1;
@@ -557,10 +523,10 @@ static int SetOrdinaryPrior(const char *parmName, const char *tkn)
         return 0;
     }
     if (expectedKinds == TokenBit(TK_NUMBER))
-        return ReadPriorNumber(parmName, tkn);
+        return ReadPriorNumber(row, tkn);
     if (expectedKinds == TokenBit(TK_COMMA)) {
         expectedKinds = TokenBit(TK_NUMBER);
-        if (minus == 1)
+        if (row.minus == MINUS_BEFORE_EACH)
             expectedKinds |= TokenBit(TK_DASH);
         return 0;
     }
@@ -571,11 +537,22 @@ static int SetOrdinaryPrior(const char *parmName, const char *tkn)
     return 1;
 }
 
+}  // namespace
+
 // ---------------------------------------------------------------------------
 // Rate-matrix priors: Revmatpr (6 rates) and Aarevmatpr (190 rates)
 // ---------------------------------------------------------------------------
 
-static void PrintAarevmatSetting(const char *word, const double *x, int i)
+namespace {
+
+void PrintRevmatSetting(const char *word, const double *x, int i)
+{
+    LogPrint("%s   Setting Revmatpr to %s(%1.2lf,%1.2lf,%1.2lf,%1.2lf,%1.2lf,%1.2lf)", indent, word, x[0], x[1], x[2],
+             x[3], x[4], x[5]);
+    PrintPartitionEnd(i);
+}
+
+void PrintAarevmatSetting(const char *word, const double *x, int i)
 {
     bool allEqual = true;
     for (int k = 1; k < 190; k++)
@@ -605,12 +582,28 @@ static void PrintAarevmatSetting(const char *word, const double *x, int i)
         LogPrint("%s      for partition %d\n", indent, i + 1);
 }
 
-static int SetRateMatrixPrior(const char *parmName, const char *tkn)
+// A rate-matrix prior: its word "Dirichlet" or "Fixed", then the rates, or
+// one Dirichlet number shared out among them.
+struct RateMatrixRow {
+    const char *parmName;
+    int types;
+    char (ModelParams::*field)[100];   // the word
+    NumbersField dirichlet, fixed;     // as many as the rates
+    double *values;                    // the numbers read, until ")"
+    const char *invalid;               // the token matches no word
+    void (*printSetting)(const char *word, const double *x, int i);
+};
+
+const RateMatrixRow rateMatrixRows[] = {
+    {"Revmatpr", NUCLEOTIDE, &MP::revmatpr, Numbers<&MP::revmatDirichlet>(), Numbers<&MP::revmatFixed>(),
+     revmatValues, "%s   Invalid Revmatpr argument\n", PrintRevmatSetting},
+    {"Aarevmatpr", TypeBit(PROTEIN), &MP::aarevmatpr, Numbers<&MP::aarevmatDirichlet>(), Numbers<&MP::aarevmatFixed>(),
+     listValues, "%s   Invalid Aarevmatpr argument\n", PrintAarevmatSetting},
+};
+
+int SetRateMatrixPrior(const RateMatrixRow &row, const char *tkn)
 {
-    const bool isAa = Is(parmName, "Aarevmatpr");
-    const int numRates = isAa ? 190 : 6;
-    const int types = isAa ? TypeBit(PROTEIN) : NUCLEOTIDE;
-    double *values = isAa ? listValues : revmatValues;
+    const int numRates = row.dirichlet.count;
 
     if (expectedKinds == TokenBit(TK_EQUALS)) {
         expectedKinds = TokenBit(TK_NAME);
@@ -619,15 +612,15 @@ static int SetRateMatrixPrior(const char *parmName, const char *tkn)
     if (expectedKinds == TokenBit(TK_NAME)) {
         char word[CMD_STRING_LENGTH];
         if (MatchParameterValue(tkn, word)) {
-            LogPrint("%s   Invalid %s argument\n", indent, parmName);
+            LogPrint(row.invalid, indent);
             return 1;
         }
         for (int i = 0; i < NumDivisionsInUse(); i++) {
-            if (!IsWritten(i, types))
+            if (!IsWritten(i, row.types))
                 continue;
-            ModelParams *mp = &modelParams[i];
-            (void)CopyBounded(isAa ? mp->aarevmatpr : mp->revmatpr, 100, word);
-            double *dirichlet = isAa ? mp->aarevmatDirichlet : mp->revmatDirichlet;
+            ModelParams &mp = modelParams[i];
+            (void)CopyBounded(mp.*row.field, sizeof(mp.*row.field), word);
+            double *dirichlet = row.dirichlet.of(mp);
             for (int k = 0; k < numRates; k++)
                 dirichlet[k] = 1.0;
         }
@@ -648,12 +641,11 @@ static int SetRateMatrixPrior(const char *parmName, const char *tkn)
         // dispatcher refuses the token after this one.
         int last = -1;
         for (int i = 0; i < NumDivisionsInUse(); i++)
-            if (IsWritten(i, types))
+            if (IsWritten(i, row.types))
                 last = i;
         if (last < 0)
             return 0;
-        const char *word = isAa ? modelParams[last].aarevmatpr : modelParams[last].revmatpr;
-        const bool isDirichlet = Is(word, "Dirichlet");
+        const bool isDirichlet = Is(modelParams[last].*row.field, "Dirichlet");
         if (isDirichlet) {
             if (v > 10000.0) {
                 LogPrint("%s   Dirichlet parameter cannot be greater than %1.2lf\n", indent, 10000.0);
@@ -675,7 +667,7 @@ static int SetRateMatrixPrior(const char *parmName, const char *tkn)
         }
         if (numListValues >= numRates)
             return 1;      // the list is complete; only ")" can follow
-        values[numListValues++] = v;
+        row.values[numListValues++] = v;
         if (isDirichlet && numListValues == 1)
             expectedKinds = TokenBit(TK_COMMA) | TokenBit(TK_RPAREN);
         else if (numListValues == numRates)
@@ -686,33 +678,40 @@ static int SetRateMatrixPrior(const char *parmName, const char *tkn)
     }
     if (expectedKinds == TokenBit(TK_RPAREN)) {
         for (int i = 0; i < NumDivisionsInUse(); i++) {
-            if (!IsWritten(i, types))
+            if (!IsWritten(i, row.types))
                 continue;
-            ModelParams *mp = &modelParams[i];
-            const char *word = isAa ? mp->aarevmatpr : mp->revmatpr;
+            ModelParams &mp = modelParams[i];
+            const char *word = mp.*row.field;
             double *stored;
             if (Is(word, "Dirichlet")) {
-                stored = isAa ? mp->aarevmatDirichlet : mp->revmatDirichlet;
+                stored = row.dirichlet.of(mp);
                 for (int k = 0; k < numRates; k++)
-                    stored[k] = numListValues == 1 ? values[0] * (1.0 / numRates) : values[k];
+                    stored[k] = numListValues == 1 ? row.values[0] * (1.0 / numRates) : row.values[k];
             } else {
-                stored = isAa ? mp->aarevmatFixed : mp->revmatFixed;
+                stored = row.fixed.of(mp);
                 for (int k = 0; k < numRates; k++)
-                    stored[k] = values[k];
+                    stored[k] = row.values[k];
             }
-            if (isAa) {
-                PrintAarevmatSetting(word, stored, i);
-            } else {
-                LogPrint("%s   Setting Revmatpr to %s(%1.2lf,%1.2lf,%1.2lf,%1.2lf,%1.2lf,%1.2lf)", indent, word,
-                         stored[0], stored[1], stored[2], stored[3], stored[4], stored[5]);
-                PrintPartitionEnd(i);
-            }
+            row.printSetting(word, stored, i);
         }
         ExpectParameterOrEnd();
         return 0;
     }
     return 1;
 }
+
+// The priors with grammars of their own.
+struct OwnGrammarRow {
+    const char *parmName;
+    int (*set)(const char *tkn);
+};
+
+const OwnGrammarRow ownGrammarRows[] = {
+    {"Statefreqpr", SetStateFreqPrior}, {"Ratepr", SetRateMultPrior},  {"Aamodelpr", SetAaModelPrior},
+    {"Topologypr", SetTopologyPrior},   {"Brlenspr", SetBrlensPrior}, {"Sampleprob", SetSampleProb},
+};
+
+}  // namespace
 
 // ---------------------------------------------------------------------------
 // The handlers
@@ -743,22 +742,14 @@ int DoPrsetParm(const char *parmName, const char *tkn)
     }
     if (Is(parmName, "Seqerror"))
         return 1;      // takes no value
-    if (Is(parmName, "Revmatpr") || Is(parmName, "Aarevmatpr"))
-        return SetRateMatrixPrior(parmName, tkn);
-    if (Is(parmName, "Statefreqpr"))
-        return SetStateFreqPrior(tkn);
-    if (Is(parmName, "Ratepr"))
-        return SetRateMultPrior(tkn);
-    if (Is(parmName, "Aamodelpr"))
-        return SetAaModelPrior(tkn);
-    if (Is(parmName, "Topologypr"))
-        return SetTopologyPrior(tkn);
-    if (Is(parmName, "Brlenspr"))
-        return SetBrlensPrior(tkn);
-    if (Is(parmName, "Sampleprob"))
-        return SetSampleProb(tkn);
-    if (PriorWordTypes(parmName) != 0)
-        return SetOrdinaryPrior(parmName, tkn);
+    for (const RateMatrixRow &row : rateMatrixRows)
+        if (Is(parmName, row.parmName))
+            return SetRateMatrixPrior(row, tkn);
+    for (const OwnGrammarRow &row : ownGrammarRows)
+        if (Is(parmName, row.parmName))
+            return row.set(tkn);
+    if (const PriorRow *row = FindPriorRow(parmName))
+        return SetOrdinaryPrior(*row, tkn);
     return 1;
 }
 
