@@ -160,7 +160,7 @@ static const RunSlot runSlots[] = {
     {66, nullptr},   // posSelProbs
     {73, FreeAncStateCondLikes},   // ancStateCondLikes
     {74, nullptr},   // partition counters
-    {75, nullptr},   // sample files and their handles
+    {75, FreePrintFiles},   // sample files and their handles
     {76, nullptr},   // chainParams.stat
     {77, nullptr},   // chainParams.utree
     {78, nullptr},   // chainParams.rtree

@@ -127,7 +127,6 @@ int AllocateChainArrays()
 
 int RunChain(int *seed)
 {
-    (void)seed;
     if (CheckNumberOfTaxa() == 1)
         return 1;
     if (AllocateChainArrays() == 1)
@@ -156,6 +155,5 @@ int RunChain(int *seed)
         curLnPr[j] = LogPrior(j);
     }
 
-    LogPrint("%s   The generation loop is not available yet\n", indent);
-    return 1;
+    return RunGenerations(seed);
 }
