@@ -8,13 +8,6 @@
 #include <cmath>
 #include <cstring>
 
-// The divisions of the current partition that have a model record.
-static bool NamesWord(const char *tkn, const char *word)
-{
-    int c = CompareNoCase(tkn, word);
-    return c == 1 || c == 2;
-}
-
 // ---------------------------------------------------------------------------
 // Statefreqpr
 // ---------------------------------------------------------------------------
@@ -39,16 +32,9 @@ int SetStateFreqPrior(const char *tkn)
     if (expectedKinds == TokenBit(TK_NAME)) {
         // The kinds of fixed frequencies are recognised wherever a name
         // comes, in the place of the prior's word too.
-        const char *fixedType = nullptr;
-        if (NamesWord(tkn, "Equal"))
-            fixedType = "Equal";
-        else if (NamesWord(tkn, "Empirical"))
-            fixedType = "Empirical";
-        if (fixedType != nullptr) {
-            for (int i = 0; i < NumDivisionsInUse(); i++)
-                if (IsWritten(i, DISCRETE))
-                    (void)CopyBounded(modelParams[i].statefreqFixedType, sizeof modelParams[i].statefreqFixedType,
-                                      fixedType);
+        static const char *const fixedTypes[] = {"Equal", "Empirical", nullptr};
+        if (const char *fixedType = NamedWord(tkn, fixedTypes)) {
+            WritePriorWord(&ModelParams::statefreqFixedType, DISCRETE, fixedType);
             expectedKinds = TokenBit(TK_RPAREN);
             return 0;
         }
@@ -57,9 +43,7 @@ int SetStateFreqPrior(const char *tkn)
             LogPrint("%s   Invalid Statefreqpr argument\n", indent);
             return 1;
         }
-        for (int i = 0; i < NumDivisionsInUse(); i++)
-            if (IsWritten(i, DISCRETE))
-                (void)CopyBounded(modelParams[i].statefreqpr, sizeof modelParams[i].statefreqpr, word);
+        WritePriorWord(&ModelParams::statefreqpr, DISCRETE, word);
         expectedKinds = TokenBit(TK_LPAREN);
         return 0;
     }
@@ -307,14 +291,8 @@ int SetAaModelPrior(const char *tkn)
         if (expectedKinds == TokenBit(TK_NAME)) {
             static const char *const models[] = {"Poisson", "Equalin", "Jones", "Dayhoff", "Mtrev",
                                                  "Mtmam",   "Wag",     "Rtrev", "Cprev",   "Vt",
-                                                 "Blosum",  "Blossum", "Gtr"};
-            const char *model = nullptr;
-            for (const char *m : models) {
-                if (NamesWord(tkn, m)) {
-                    model = m;
-                    break;
-                }
-            }
+                                                 "Blosum",  "Blossum", "Gtr",   nullptr};
+            const char *model = NamedWord(tkn, models);
             if (model == nullptr) {
                 LogPrint("%s   Invalid amino acid model\n", indent);
                 return 1;
@@ -349,7 +327,8 @@ int SetAaModelPrior(const char *tkn)
         return 0;
     }
     if (expectedKinds == TokenBit(TK_NAME)) {
-        if (!NamesWord(tkn, "exponential")) {
+        static const char *const exponential[] = {"exponential", nullptr};
+        if (NamedWord(tkn, exponential) == nullptr) {
             LogPrint("%s   Invalid argument \"%s\"\n", indent, tkn);
             return 1;
         }

@@ -7,7 +7,6 @@
 
 #include <cstring>
 
-// The divisions of the current partition that have a model record.
 // ---------------------------------------------------------------------------
 // Topologypr
 // ---------------------------------------------------------------------------
@@ -145,12 +144,23 @@ int SetTopologyPrior(const char *tkn)
 // Brlenspr
 // ---------------------------------------------------------------------------
 
-// Whether the token names word: equal to it, or one a beginning of the other.
-static bool NamesWord(const char *tkn, const char *word)
-{
-    int c = CompareNoCase(tkn, word);
-    return c == 1 || c == 2;
-}
+namespace {
+
+// What follows "Unconstrained:" or "Clock:": the names it takes, the field
+// they go to, and the setting message of each written partition.
+struct BrlensKind {
+    const char *const *names;
+    char (ModelParams::*field)[100];
+    const char *setting;   // with the name; none: a list of numbers follows
+};
+
+const char *const unconstrainedNames[] = {"Uniform", "Exponential", nullptr};
+const char *const clockNames[] = {"Uniform", "Birthdeath", "Coalescence", nullptr};
+
+const BrlensKind unconstrainedKind = {unconstrainedNames, &ModelParams::unconstrainedpr, nullptr};
+const BrlensKind clockKind = {clockNames, &ModelParams::clockpr, "%s   Setting Brlenspr to Clock:%s"};
+
+}  // namespace
 
 int SetBrlensPrior(const char *tkn)
 {
@@ -168,9 +178,7 @@ int SetBrlensPrior(const char *tkn)
             return 1;
         }
         (void)CopyBounded(brlensWord, sizeof brlensWord, word);
-        for (int i = 0; i < NumDivisionsInUse(); i++)
-            if (IsWritten(i, ANY_TYPE))
-                (void)CopyBounded(modelParams[i].brlenspr, sizeof modelParams[i].brlenspr, word);
+        WritePriorWord(&ModelParams::brlenspr, ANY_TYPE, word);
         priorWordDue = 0;
         expectedKinds = TokenBit(TK_COLON);
         return 0;
@@ -180,41 +188,26 @@ int SetBrlensPrior(const char *tkn)
         return 0;
     }
     if (expectedKinds == TokenBit(TK_NAME)) {
-        if (!strcmp(brlensWord, "Unconstrained")) {
-            const char *dist;
-            if (NamesWord(tkn, "Uniform"))
-                dist = "Uniform";
-            else if (NamesWord(tkn, "Exponential"))
-                dist = "Exponential";
-            else {
-                LogPrint("%s   Do not understand %s\n", indent, tkn);
-                return 1;
-            }
-            for (int i = 0; i < NumDivisionsInUse(); i++)
-                if (IsWritten(i, ANY_TYPE))
-                    (void)CopyBounded(modelParams[i].unconstrainedpr, sizeof modelParams[i].unconstrainedpr, dist);
-            expectedKinds = TokenBit(TK_LPAREN);
-            return 0;
-        }
-        const char *clock;
-        if (NamesWord(tkn, "Uniform"))
-            clock = "Uniform";
-        else if (NamesWord(tkn, "Birthdeath"))
-            clock = "Birthdeath";
-        else if (NamesWord(tkn, "Coalescence"))
-            clock = "Coalescence";
-        else {
+        // Any word but "Unconstrained" is the clock's.
+        const BrlensKind &kind = !strcmp(brlensWord, "Unconstrained") ? unconstrainedKind : clockKind;
+        const char *name = NamedWord(tkn, kind.names);
+        if (name == nullptr) {
             LogPrint("%s   Do not understand %s\n", indent, tkn);
             return 1;
         }
         for (int i = 0; i < NumDivisionsInUse(); i++) {
             if (!IsWritten(i, ANY_TYPE))
                 continue;
-            (void)CopyBounded(modelParams[i].clockpr, sizeof modelParams[i].clockpr, clock);
-            LogPrint("%s   Setting Brlenspr to Clock:%s", indent, clock);
-            PrintPartitionEnd(i);
+            (void)CopyBounded(modelParams[i].*kind.field, sizeof(modelParams[i].*kind.field), name);
+            if (kind.setting != nullptr) {
+                LogPrint(kind.setting, indent, name);
+                PrintPartitionEnd(i);
+            }
         }
-        ExpectParameterOrEnd();
+        if (kind.setting != nullptr)
+            ExpectParameterOrEnd();
+        else
+            expectedKinds = TokenBit(TK_LPAREN);
         return 0;
     }
     if (expectedKinds == TokenBit(TK_LPAREN)) {
