@@ -233,7 +233,7 @@ TEST(Scalers, LargestValueBecomesOneAndItsLogIsStored)
         float m = 0.0f;
         for (int j = 0; j < K * N; j++)
             m = std::max(m, cl[(size_t)c * K * N + j]);
-        EXPECT_EQ(m, 1.0f);
+        EXPECT_FLOAT_EQ(m, 1.0f);   // m times the float reciprocal of m
     }
 }
 
@@ -248,8 +248,8 @@ TEST(Scalers, RecomputedNodeCountsOnce)
     ScaleCondLikesKernel(1, 4, first.data(), space1.data(), space0.data(), site.data(), 0, 1);
     EXPECT_EQ(site[0], -3.0f + (float)std::log(0.5));
     ScaleCondLikesKernel(1, 4, second.data(), space0.data(), space1.data(), site.data(), 1, 1);
-    EXPECT_FLOAT_EQ(site[0], -3.0f + (float)std::log(0.4));
-    EXPECT_EQ(space1[0], (float)std::log(0.4));
+    EXPECT_FLOAT_EQ(site[0], -3.0f + (float)std::log((double)0.4f));
+    EXPECT_EQ(space1[0], (float)std::log((double)0.4f));
     std::vector<float> third = {0.3f, 0.3f, 0.3f, 0.3f};
     ScaleCondLikesKernel(1, 4, third.data(), space1.data(), space0.data(), site.data(), 1, 0);
     EXPECT_FLOAT_EQ(site[0], -3.0f);
