@@ -16,6 +16,7 @@ int **numFoundInRunOfPart = nullptr;
 double *aBrlens = nullptr, *sBrlens = nullptr, *aWithinBrlens = nullptr, *sWithinBrlens = nullptr;
 double *sumB = nullptr, *sumsqB = nullptr;
 int *numPosBrlens = nullptr, *numPosBrlensInRun = nullptr, *posBrlensRun = nullptr;
+int *numRunsPosBrlens = nullptr;
 int *fullTreePartIds = nullptr, *numOfThisFullTree = nullptr, numFullTreesFound = 0;
 int *fullCompTreePartIds1 = nullptr, *fullCompTreePartIds2 = nullptr;
 double *fullCompTreePartLengths1 = nullptr, *fullCompTreePartLengths2 = nullptr;
@@ -216,7 +217,9 @@ int AllocBits(int nTaxa)
             aWithinBrlens = (double *)AllocZeroed(parts * sizeof(double));
             numPosBrlensInRun = (int *)AllocZeroed(parts * sizeof(int));
             posBrlensRun = (int *)AllocZeroed(parts * sizeof(int));
-            if (aWithinBrlens == nullptr || numPosBrlensInRun == nullptr || posBrlensRun == nullptr)
+            numRunsPosBrlens = (int *)AllocZeroed(parts * sizeof(int));
+            if (aWithinBrlens == nullptr || numPosBrlensInRun == nullptr || posBrlensRun == nullptr ||
+                numRunsPosBrlens == nullptr)
                 FAIL("%s   Problem allocating aWithinBrlens (%d)\n", parts * sizeof(double));
             REFUSE_IF_SET(ALLOC_SWITHINBRLENS, "%s   sWithinBrlens not free in AllocBits\n");
             allocFlags[ALLOC_SWITHINBRLENS] = 1;
@@ -343,6 +346,8 @@ int ReallocTreeParts()
             GROW_OR_FAIL(ALLOC_AWITHINBRLENS, numPosBrlensInRun,
                          "%s   Problem reallocating aWithinBrlens (%d bytes)\n");
             GROW_OR_FAIL(ALLOC_AWITHINBRLENS, posBrlensRun, "%s   Problem reallocating aWithinBrlens (%d bytes)\n");
+            GROW_OR_FAIL(ALLOC_AWITHINBRLENS, numRunsPosBrlens,
+                         "%s   Problem reallocating aWithinBrlens (%d bytes)\n");
             GROW_OR_FAIL(ALLOC_SWITHINBRLENS, sWithinBrlens, "%s   Problem reallocating sWithinBrlens (%d bytes)\n");
             GROW_OR_FAIL(ALLOC_SUMB, sumB, "%s   Problem reallocating sumB (%d bytes)\n");
             GROW_OR_FAIL(ALLOC_SUMSQB, sumsqB, "%s   Problem reallocating sumsqB (%d bytes)\n");
@@ -452,6 +457,7 @@ int FreeSumtParams()
         RELEASE(aWithinBrlens);
         RELEASE(numPosBrlensInRun);
         RELEASE(posBrlensRun);
+        RELEASE(numRunsPosBrlens);
         allocFlags[ALLOC_AWITHINBRLENS] = 0;
     }
     if (allocFlags[ALLOC_SWITHINBRLENS] == 1) {

@@ -70,6 +70,7 @@ void SwapParts(int *counts, int i, int j)
         Swap(sumsqB, i, j);
         Swap(numPosBrlensInRun, i, j);
         Swap(posBrlensRun, i, j);
+        Swap(numRunsPosBrlens, i, j);
     }
 }
 
@@ -140,6 +141,8 @@ int CollectTreeParts()
 
 int AddTreePartToList(int *bits, double length, int *partId)
 {
+    if (isRereadingBrlens == 1)
+        return AddBrlensPartToRow(bits, length, partId);
     const int runs = sumtParams.numRuns;
     const size_t words = (size_t)numWordsPerPart;
     int k = 0;
@@ -186,6 +189,8 @@ int AddTreePartToList(int *bits, double length, int *partId)
                 numPosBrlensInRun[k] = 0;
             }
             int cr = ++numPosBrlensInRun[k];
+            if (cr == 1)
+                numRunsPosBrlens[k]++;
             if (c == 1) {
                 aWithinBrlens[k] = length;
                 sWithinBrlens[k] = 0.0;

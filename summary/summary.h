@@ -77,7 +77,7 @@ constexpr int ALLOC_PARTORIGORDER = 60;
 constexpr int ALLOC_PRUNEDTAXA = 61;        // prunedTaxa, absentTaxa and their references
 constexpr int ALLOC_FULLCOMPTREES = 70;
 constexpr int ALLOC_NUMFOUNDINRUN = 79;
-constexpr int ALLOC_AWITHINBRLENS = 80;     // aWithinBrlens, numPosBrlensInRun, posBrlensRun
+constexpr int ALLOC_AWITHINBRLENS = 80;     // aWithinBrlens, numPosBrlensInRun, posBrlensRun, numRunsPosBrlens
 constexpr int ALLOC_SUMSQB = 81;
 constexpr int ALLOC_SWITHINBRLENS = 82;
 
@@ -101,6 +101,8 @@ extern int **numFoundInRunOfPart;            // [run][partition], more than one 
 // count but not in its mean and variance, whatever the order of the trees.
 extern double *aBrlens, *sBrlens, *aWithinBrlens, *sWithinBrlens, *sumB, *sumsqB;
 extern int *numPosBrlens, *numPosBrlensInRun, *posBrlensRun;
+// With several runs: the runs in which partition k has a positive length.
+extern int *numRunsPosBrlens;
 // The distinct topologies: per topology 2 x numTaxa sorted partition ids.
 extern int *fullTreePartIds, *numOfThisFullTree, numFullTreesFound;
 extern int *fullCompTreePartIds1, *fullCompTreePartIds2;
@@ -257,6 +259,21 @@ int DoSumt();
 int OpenSumtFiles(int treeNo);
 void WritePartitionString(FILE *fp, int *bits, int numTaxa);
 void ShowPartitionString(int *bits, int numTaxa);
+
+// The branch-length pass: the tree files of a tree number read once more,
+// every sampled tree's lengths of the numBrlensParts leading partitions
+// written as a row of ".brlens" (brlensRow: -1 where the tree lacks one).
+// Each returns 0, or 1 after its message.
+extern int numBrlensParts;
+extern double *brlensRow;
+int PrintBrlensToFile(int treeNo);
+int OpenBrlensFile(int treeNo);
+int PrintBrlensRow();
+void ClearBrlensRow();
+// A partition of the tree being reread (over all taxa), compressed onto the
+// included taxa as the stored ones are, looked up among the numBrlensParts
+// leading ones; its length goes to its column, *partId = its position or -1.
+int AddBrlensPartToRow(int *bits, double length, int *partId);
 
 // ---------------------------------------------------------------------------
 // Parameter sample files

@@ -18,12 +18,8 @@ int sumtLineEnding = 0;         // the line ending of the first file of the comm
 int firstFileBrlens = 0;        // treesHaveBrlens of the first file of the tree number
 int firstFileTrees = 0;         // trees in the last block of that file
 int partsWriteFailed = 0;       // a write to the partition file failed
-
-int StepNotAvailable(const char *step)
-{
-    LogPrint("%s   %s is not available yet\n", indent, step);
-    return 1;
-}
+int perRunSampled = 0;          // trees sampled in the first file of the tree number
+int treeNumberSampled = 0;      // trees sampled in all files of the tree number
 
 // The value of a Yes/No parameter into flag; 0, or 1 after a message.
 int SetYesNo(const char *tkn, const char *lowerName, int *flag)
@@ -203,11 +199,51 @@ void PrintExplanation()
     }
 }
 
-// The table of one run's partitions on the screen, and the partition file.
-void PrintPartitionTable(int numSampled)
+// The statistics of partition k across the runs, n trees sampled per run.
+struct RunStats {
+    double stdev = 0.0;     // of the partition's frequency across the runs
+    int numRuns = 0;        // runs that hold the partition
+    bool hasPsrf = false;   // the within-run variance of the lengths is positive
+    double psrf = 0.0;
+};
+
+RunStats RunStatsOf(int k, int n)
+{
+    const int R = sumtParams.numRuns;
+    RunStats s;
+    double sum = 0.0, sumSq = 0.0;
+    for (int r = 0; r < R; r++) {
+        int c = numFoundInRunOfPart[r][k];
+        double f = (double)c / n;
+        sum += f;
+        sumSq += f * f;
+        if (c > 0)
+            s.numRuns++;
+    }
+    double v = (sumSq - sum * sum / R) / (R - 1);
+    s.stdev = v > 0.0 ? sqrt(v) : 0.0;
+    if (aWithinBrlens == nullptr)
+        return s;
+    // Like the means, the within- and between-run variances run over the
+    // positive lengths: m runs with at least one, p lengths in all.
+    const int m = numRunsPosBrlens[k];
+    const int p = numPosBrlens[k];
+    double w = p > m ? sWithinBrlens[k] / (p - m) : 0.0;
+    double b = m > 1 ? (sumsqB[k] - sumB[k] * sumB[k] / m) / (m - 1) : 0.0;
+    if (w > 0.0) {
+        s.hasPsrf = true;
+        s.psrf = sqrt(((m + 1.0) / m) * (b / w) + (n - 1.0) / n);
+    }
+    return s;
+}
+
+// The table of the partitions of tree number t on the screen, and the
+// partition file; numSampled trees in all, perRun in each run.
+void PrintPartitionTable(int t, int numSampled, int perRun)
 {
     const int n = numIncludedSumtTaxa;
     const bool brlens = treesHaveBrlens == 1;
+    const bool runs = sumtParams.numRuns > 1;
     const double total = (double)numSampled;
     int shown = 0;
     while (shown < numTreePartsFound && numFoundOfThisPart[shown] / total >= sumtParams.displayGeq)
@@ -219,6 +255,10 @@ void PrintPartitionTable(int numSampled)
     if (widthN < 4)
         widthN = 4;
 
+    if (sumtParams.numTrees > 1) {
+        LogPrint("%s   Results for tree number %d\n", indent, t + 1);
+        LogPrint("%s   ==========================\n\n", indent);
+    }
     LogPrint("                                                                                   \n");
     LogPrint("%s   Summary statistics for taxon bipartitions:                                \n\n", indent);
     LogPrint("%s   ", indent);
@@ -229,50 +269,101 @@ void PrintPartitionTable(int numSampled)
     for (int i = 4; i < widthN; i++)
         LogPrint(" ");
     LogPrint("   Probab.");
+    if (runs)
+        LogPrint("  Stdev(s)");
     if (brlens)
         LogPrint("   Mean(v)   Var(v) ");
-    int width = widthId + 13 + (n > 9 ? n - 9 : 0) + 6 + (widthN > 4 ? widthN - 4 : 0) + 10 + (brlens ? 20 : 0);
+    if (brlens && runs)
+        LogPrint("   PSRF");
+    if (runs)
+        LogPrint("  Nruns");
+    int width = widthId + 13 + (n > 9 ? n - 9 : 0) + 6 + (widthN > 4 ? widthN - 4 : 0) + 10 + (runs ? 10 : 0) +
+                (brlens ? 20 : 0) + (brlens && runs ? 7 : 0) + (runs ? 7 : 0);
     LogPrint("\n%s   ", indent);
     for (int i = 0; i < width; i++)
         LogPrint("-");
     LogPrint("\n");
 
+    bool flagged = false;
     for (int k = 0; k < shown; k++) {
         LogPrint("%s   %*d -- ", indent, widthId, k + 1);
         ShowPartitionString(treePartsFound + (size_t)k * numWordsPerPart, n);
         for (int i = n; i < 9; i++)
             LogPrint(" ");
         LogPrint("  %*d  %1.6lf", widthN, numFoundOfThisPart[k], numFoundOfThisPart[k] / total);
+        RunStats st;
+        if (runs) {
+            st = RunStatsOf(k, perRun);
+            LogPrint("  %1.6lf", st.stdev);
+        }
         if (brlens)
             LogPrint("  %1.6lf  %1.6lf", aBrlens[k], LengthVariance(k));
-        LogPrint("\n");
+        if (brlens && runs) {
+            if (st.hasPsrf)
+                LogPrint("  %1.3lf", st.psrf);
+            else
+                LogPrint("  > 2.0");
+        }
+        if (runs) {
+            LogPrint("  %3d", st.numRuns);
+            if (st.numRuns < sumtParams.numRuns)
+                flagged = true;
+        }
+        LogPrint(runs && st.numRuns < sumtParams.numRuns ? " *\n" : "\n");
     }
     LogPrint("%s   ", indent);
     for (int i = 0; i < width; i++)
         LogPrint("-");
     LogPrint("\n");
-    LogPrint("\n");
+    if (flagged)
+        LogPrint("%s   * The partition was not found in all runs so the values are unreliable\n\n", indent);
+    else
+        LogPrint("\n");
 
     PartsPrint("[   ID     = Partition ID number]\n");
     PartsPrint("[   PART   = Description of partition in .* format]\n");
     PartsPrint("[   NUM    = Number of trees sampled with the partition]\n");
     PartsPrint("[   PROB   = Posterior probability of the partition]\n");
+    if (runs)
+        PartsPrint("[   STDDEV(s) = Standard deviation of partition probabilities across partitions]\n");
     if (brlens) {
         PartsPrint("[   BRLEN  = Mean branch length]\n");
         PartsPrint("[   VAR    = Variance of branch length]\n");
     }
+    if (brlens && runs)
+        PartsPrint("[   PSRF   = Potential scale reduction factor for branch lengths]\n");
+    if (runs)
+        PartsPrint("[   NRUNS  = Number of runs with this partition]\n");
     PartsPrint("\nID\tPART\tNUM\tPROB");
+    if (runs)
+        PartsPrint("\tSTDDEV(s)");
     if (brlens)
         PartsPrint("\tBRLEN\tVAR");
-    PartsPrint("\n");
+    if (brlens && runs)
+        PartsPrint("\tR");
+    PartsPrint(runs ? "\tNRUNS\n" : "\n");
     for (int k = 0; k < shown; k++) {
         PartsPrint("%d\t", k + 1);
         WritePartitionString(fpParts, treePartsFound + (size_t)k * numWordsPerPart, n);
         PartsPrint("\t");
         PartsPrint("%d\t%1.6lf", numFoundOfThisPart[k], numFoundOfThisPart[k] / total);
+        RunStats st;
+        if (runs) {
+            st = RunStatsOf(k, perRun);
+            PartsPrint("\t%1.6lf", st.stdev);
+        }
         if (brlens)
             PartsPrint("\t%1.6lf\t%1.6lf", aBrlens[k], LengthVariance(k));
-        PartsPrint("\n");
+        if (brlens && runs) {
+            if (st.hasPsrf)
+                PartsPrint("\t%1.3lf", st.psrf);
+            else
+                PartsPrint("\tN/A");
+        }
+        if (runs)
+            PartsPrint("\t%d\n", st.numRuns);
+        else
+            PartsPrint("\n");
     }
 }
 
@@ -422,6 +513,13 @@ int ReadSumtFile(int t, int r, const char *base, int isFirstFileOfCommand)
         numProgressStars = 0;
     }
 
+    // Every file's taxon flags come from its own trees (the first sampled
+    // one, and the pruning of all), so that they can be held against the
+    // first file's.
+    if (r > 0)
+        for (int i = 0; i < numTaxa; i++)
+            sumTaxaFound[i] = absentTaxa[i] = prunedTaxa[i] = 0;
+
     if (HandOverTreesBlock(fpTreeFile, sumtLine, sumtLineSize, &scan, r))
         return 1;
 
@@ -432,11 +530,35 @@ int ReadSumtFile(int t, int r, const char *base, int isFirstFileOfCommand)
         }
         LogPrint("\n\n");
     }
+    if (numRuns > 1) {
+        if (r == 0) {
+            memcpy(refPrunedTaxa, prunedTaxa, (size_t)numTaxa * sizeof(int));
+            memcpy(refAbsentTaxa, absentTaxa, (size_t)numTaxa * sizeof(int));
+        } else if (memcmp(refPrunedTaxa, prunedTaxa, (size_t)numTaxa * sizeof(int)) != 0 ||
+                   memcmp(refAbsentTaxa, absentTaxa, (size_t)numTaxa * sizeof(int)) != 0) {
+            LogPrint("\n\n%s   Mismatch in the absent or pruned taxa\n", indent);
+            return 1;
+        }
+    }
     if (r == numRuns - 1 && t == 0)
         PrintAbsentAndPrunedTaxa();
-    if (numRuns == 1)
+    treeNumberSampled += numTreesSampled;
+    if (numRuns == 1) {
         LogPrint("%s   Read %d trees from last tree block (sampling %d of them)\n", indent, numTreesRead,
                  numTreesSampled);
+    } else if (r == 0) {
+        perRunSampled = numTreesSampled;
+    } else if (numTreesSampled != perRunSampled) {
+        LogPrint("%s%s   Found %d post-burnin trees in the first file but %d post-burnin trees in file %d\n",
+                 r == numRuns - 1 ? "\n\n" : "", indent, perRunSampled, numTreesSampled, r + 1);
+        return 1;
+    }
+    if (numRuns > 1 && r == numRuns - 1) {
+        LogPrint("%s   Read a total of %d trees in %d files (sampling %d of them)\n", indent, numTreesRead * numRuns,
+                 numRuns, treeNumberSampled);
+        LogPrint("%s      (Each file contained %d trees of which %d were sampled)\n", indent, numTreesRead,
+                 numTreesSampled);
+    }
     if (numTreesSampled == 0) {
         LogPrint("%s   No trees read in\n", indent);
         return 1;
@@ -458,27 +580,49 @@ int RunSumt()
     }
     if (sumtParams.numTrees < 1)
         return 0;
-    if (sumtParams.numRuns > 1 || sumtParams.numTrees > 1)
-        return StepNotAvailable("Summarizing more than one run or tree file");
 
-    // Every name built from Filename must fit a file name.
+    // Every name built from Filename must fit a file name; the last tree
+    // number and run give the longest.
     const char *base = sumtParams.fileName;
+    const int numRuns = sumtParams.numRuns;
+    const int numTrees = sumtParams.numTrees;
+    char stem[FILENAME_LENGTH];
     char name[FILENAME_LENGTH];
+    if (numTrees > 1 ? MakeFileName(stem, "%s.tree%d", base, numTrees) : MakeFileName(stem, "%s", base))
+        return 1;
     static const char *const suffixes[] = {"%s.t", "%s.parts", "%s.con", "%s.trprobs", "%s.brlens"};
     for (const char *suffix : suffixes)
-        if (MakeFileName(name, suffix, base))
+        if (MakeFileName(name, suffix, stem))
             return 1;
+    if (numRuns > 1 && MakeFileName(name, "%s.run%d.t", stem, numRuns))
+        return 1;
 
-    for (int t = 0; t < sumtParams.numTrees; t++) {
-        LogPrint("%s   Summarizing trees in file \"%s.t\"\n", indent, base);
-        for (int r = 0; r < sumtParams.numRuns; r++)
-            if (ReadSumtFile(t, r, base, t == 0 && r == 0))
+    for (int t = 0; t < numTrees; t++) {
+        // Every tree number is summarized from empty storage.
+        if (numTrees > 1)
+            MakeFileName(stem, "%s.tree%d", base, t + 1);
+        else
+            strcpy(stem, base);
+        if (numRuns == 1)
+            LogPrint("%s   Summarizing trees in file \"%s.t\"\n", indent, stem);
+        else if (numRuns == 2)
+            LogPrint("%s   Summarizing trees in files \"%s.run1.t\" and \"%s.run2.t\"\n", indent, stem, stem);
+        else
+            LogPrint("%s   Summarizing trees in files \"%s.run1.t\", \"%s.run2.t\", etc\n", indent, stem, stem);
+        perRunSampled = treeNumberSampled = 0;
+        for (int r = 0; r < numRuns; r++)
+            if (ReadSumtFile(t, r, stem, t == 0 && r == 0))
                 return 1;
-        const int numSampled = numTreesSampled * sumtParams.numRuns;
+        const int numSampled = treeNumberSampled;
 
         if (allocFlags[ALLOC_PARTORIGORDER] == 1) {
-            LogPrint("%s   partOrigOrder not free in DoSumt\n", indent);
-            return 1;
+            if (t == 0) {
+                LogPrint("%s   partOrigOrder not free in DoSumt\n", indent);
+                return 1;
+            }
+            free(partOrigOrder);
+            partOrigOrder = nullptr;
+            allocFlags[ALLOC_PARTORIGORDER] = 0;
         }
         size_t bytes = (size_t)(numTreePartsFound > 0 ? numTreePartsFound : 1) * sizeof(int);
         partOrigOrder = (int *)AllocZeroed(bytes);
@@ -499,15 +643,21 @@ int RunSumt()
             return 1;
         if (t == 0)
             PrintExplanation();
-        PrintPartitionTable(numSampled);
+        PrintPartitionTable(t, numSampled, numRuns > 1 ? perRunSampled : numSampled);
         if (partsWriteFailed) {
-            LogPrint("%s   Could not write the partition file of \"%s\"\n", indent, base);
+            LogPrint("%s   Could not write the partition file of \"%s\"\n", indent, stem);
             return 1;
         }
-        if (treesHaveBrlens == 1 && sumtParams.printBrlens == 1)
-            return StepNotAvailable("PrintBrlensToFile");
+        if (treesHaveBrlens == 1 && sumtParams.printBrlens == 1 && PrintBrlensToFile(t))
+            return 1;
         if (MakeConsensusTree() || CalcTreeProbs())
             return 1;
+
+        CloseFile(&fpParts);
+        CloseFile(&fpCon);
+        CloseFile(&fpTrprobs);
+        CloseFile(&fpBrlens);
+        FreeSumtParams();
     }
     return 0;
 }
@@ -597,6 +747,11 @@ int DoSumtParm(const char *parmName, const char *tkn)
         } else if (!strcmp(parmName, "Nruns")) {
             if (n < 1) {
                 LogPrint("%s   Nruns must be at least 1\n", indent);
+                return 1;
+            }
+            if (n > MAX_RUNS) {
+                // As many as mcmc writes: each run takes a row of counts.
+                LogPrint("%s   Too many runs (maximum of %d runs)\n", indent, MAX_RUNS);
                 return 1;
             }
             sumtParams.numRuns = n;

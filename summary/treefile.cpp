@@ -768,8 +768,12 @@ int DoTreeSteps()
     NumberSumtNodes(sumtRoot, &next, isSumtTreeRooted);
 
     if (isRereadingBrlens == 1) {
-        LogPrint("%s   Reading the trees of this command is not available yet\n", indent);
-        return 1;
+        // The branch-length pass: the tree's lengths of the leading
+        // partitions make one row of ".brlens".
+        ClearBrlensRow();
+        if (CalculateSumtPartitions() || CollectTreeParts())
+            return 1;
+        return PrintBrlensRow();
     }
     if (CalculateSumtPartitions())
         return 1;

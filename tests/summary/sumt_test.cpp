@@ -366,19 +366,6 @@ TEST(Sumt, ADirectoryIsNotReadAsATreeFile)
     EXPECT_EQ(CountOf(out, "has not been freed"), 0) << out;
 }
 
-TEST(Sumt, SeveralRunsOrTreesAreNotAvailableYet)
-{
-    std::string dir = TreeDir({{"x.run1.t", WithTrees(kGoodTree)}, {"x.run2.t", WithTrees(kGoodTree)}});
-    for (const char *settings : {"nruns=2", "nruns=1 ntrees=2"}) {
-        std::string out = Session(dir, std::string("sumt filename=x ") + settings);
-        EXPECT_TRUE(HasLines(out, "   Summarizing more than one run or tree file is not available yet\n"
-                                  "   Error in command \"Sumt\"\n"))
-            << out;
-        EXPECT_EQ(CountOf(out, "Tree reading status"), 0) << out;
-        EXPECT_FALSE(FileExists(dir + "/x.parts"));
-    }
-}
-
 TEST(Sumt, AFilenameTooLongForItsExtensionsIsRefused)
 {
     std::string base(95, 'f');
@@ -559,12 +546,18 @@ TEST(Sumt, DisplaygeqAboveOneShowsNoRow)
     EXPECT_EQ(parts.lines.back(), "ID\tPART\tNUM\tPROB");
 }
 
-TEST(Sumt, BranchLengthFileIsNotAvailableYetAfterThePartitionFile)
+TEST(Sumt, TheBranchLengthFileFollowsThePartitionFile)
 {
+    // The nine partitions of probability 0.2 or more (five tips and four
+    // splits), one row per tree; tests/summary/brlens_test.cpp checks the
+    // values.
     std::string dir = TreeDir({{"x.t", UnrootedFile(false)}});
     std::string out = Session(dir, "sumt filename=x nruns=1 printbrlens=yes");
-    EXPECT_TRUE(HasLines(out, "   PrintBrlensToFile is not available yet\n   Error in command \"Sumt\"\n")) << out;
+    EXPECT_TRUE(HasLines(out, "   Branch length values printed to file.\n")) << out;
     ExpectRowsEqual(OracleRows("mixed"), ReadParts(dir + "/x.parts"), true);
+    std::string brlens = ReadFileText(dir + "/x.brlens");
+    EXPECT_EQ(brlens.rfind("[ID: None Available]\nv1\tv2\tv3\tv4\tv5\tv6\tv7\tv8\tv9\n", 0), 0u) << brlens;
+    EXPECT_EQ(CountOf(brlens, "\n"), 102) << brlens;
 }
 
 struct LineEnding {
