@@ -655,7 +655,9 @@ struct TopologyStat {
 extern int nLongsNeeded;                   // words of a taxon bit set: numLocalTaxa / 32 + 1
 extern int **nodePartitions;               // per node index a bit set (slot 74)
 extern PartitionNode **partFreqTreeRoot;   // per tree parameter its counter tree (slot 74)
-// Trees counted into each run so far, less those counted out again.
+// Samples counted into the counters of each run so far (counting out does
+// not lower it): every sample under relative burn-in, those from the burn-in
+// on under absolute burn-in.
 extern int numSamplesCounted;
 
 int SetUpPartitionCounters();
