@@ -113,7 +113,7 @@ struct NewickParser {
         *v = std::strtod(t.substr(start, pos - start).c_str(), nullptr);
         return true;
     }
-    bool Length()
+    bool Length(bool interior)
     {
         if (pos < t.size() && t[pos] == ':') {
             pos++;
@@ -121,6 +121,8 @@ struct NewickParser {
             if (!Number(&v))
                 return false;
             tree->lengths.push_back(v);
+            if (interior)
+                tree->interiorLengths.push_back(v);
             tree->treeLength += v;
         }
         return true;
@@ -149,7 +151,7 @@ struct NewickParser {
                 return false;
             }
             clades.push_back(*mask);
-            return Length();
+            return Length(true);
         }
         double v;
         if (!Number(&v))
@@ -158,7 +160,7 @@ struct NewickParser {
         if (taxon < 1 || taxon > numTaxa || (double)taxon != v)
             return false;
         *mask = 1u << (taxon - 1);
-        return Length();
+        return Length(false);
     }
 };
 
@@ -168,6 +170,7 @@ bool ParseNumberedNewick(const std::string &text, int numTaxa, SampledTree *tree
 {
     NewickParser p{text, 0, numTaxa, tree, {}};
     tree->lengths.clear();
+    tree->interiorLengths.clear();
     tree->treeLength = 0.0;
     tree->splits.clear();
     unsigned all;

@@ -30,6 +30,7 @@ struct SampledTree {
     std::string newick;
     std::vector<unsigned> splits;                 // non-trivial splits, on the side without taxon 1, sorted
     std::vector<double> lengths;                  // every branch length, in the order written
+    std::vector<double> interiorLengths;          // those of the interior branches
     double treeLength = 0.0;
 };
 struct TreeSamples {

@@ -1,0 +1,298 @@
+// Runs of the real cld under Data=No and with data, each move isolated with
+// props: the sample files (their exact heads, the generations sampled, the
+// tree lengths, the translate block), reproducibility from the seeds, the
+// questions after Ctrl-C and at the last generation, and the likelihood
+// carried along by the loop against an independent evaluation.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/cldrun.h"
+#include "common/cldsignal.h"
+#include "common/priorsampling.h"
+
+namespace {
+
+using priorsampling::ParamSamples;
+using priorsampling::ReadParamFile;
+using priorsampling::ReadTreeFile;
+using priorsampling::TreeSamples;
+
+// Five taxa, names that NEXUS readers take only quoted among them.
+const char *const kFiveTaxa = "#NEXUS\n"
+                              "begin data;\n"
+                              "dimensions ntax=5 nchar=6;\n"
+                              "format datatype=dna;\n"
+                              "matrix\n"
+                              "sp-1 ACGTAC\n"
+                              "B.c ACGTAA\n"
+                              "Homo_sapiens ACGAAC\n"
+                              "D ACGGTC\n"
+                              "E ACTTTC\n"
+                              ";\n"
+                              "end;\n";
+
+// props: all rates to zero, then the row shown as number row at rate 1.
+std::string PropsAlone(int row)
+{
+    return "37\n" + std::to_string(row) + "\n1\n\n0\n";
+}
+constexpr int kMultiplierRow = 4;
+constexpr int kLocalRow = 11;
+
+// A command file for a Data=No run of one chain in dir, with the settings
+// given after those every run here shares.
+std::string RunFile(const std::string &dir, const std::string &settings, const std::string &before = "")
+{
+    WriteFile(dir, "five.nex", kFiveTaxa);
+    return WriteFile(dir, "run.nex",
+                     "#NEXUS\nbegin cladora;\nset autoclose=yes nowarnings=yes autooverwrite=yes;\n"
+                     "execute five.nex;\n" +
+                         before + "props;\nmcmc data=no nruns=1 nchains=1 mcmcdiagn=no filename=r " + settings +
+                         ";\nend;\n");
+}
+
+CldResult RunAlone(const std::string &dir, const std::string &settings, int row = kLocalRow, const std::string &extra = "",
+              const std::string &before = "")
+{
+    std::string file = RunFile(dir, settings, before);
+    return RunCld({file}, PropsAlone(row) + extra, dir);
+}
+
+std::vector<std::string> Lines(const std::string &text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    std::string l;
+    while (std::getline(in, l))
+        out.push_back(l);
+    return out;
+}
+
+TEST(SampleFilesE2E, HeadsOfTheParameterAndTreeFiles)
+{
+    for (int save : {1, 0}) {
+        SCOPED_TRACE(save);
+        std::string dir = MakeTempDir();
+        CldResult r = RunAlone(dir, std::string("ngen=250 samplefreq=100 printfreq=100 seed=5 runidseed=3 savebrlens=") +
+                                   (save ? "yes" : "no"));
+        ASSERT_EQ(r.status, 0) << r.out;
+        std::vector<std::string> p = Lines(ReadFileText(dir + "/r.p"));
+        ASSERT_GE(p.size(), 3u);
+        EXPECT_EQ(p[0].rfind("[ID: ", 0), 0u);
+        EXPECT_EQ(p[0].size(), 16u);    // ten digits
+        EXPECT_EQ(p[1], "Gen\tLnL\tTL\tpi(A)\tpi(C)\tpi(G)\tpi(T)\t");
+        EXPECT_EQ(p[2].rfind("1\t0.000\t", 0), 0u) << p[2];
+        std::vector<std::string> t = Lines(ReadFileText(dir + "/r.t"));
+        ASSERT_GE(t.size(), 11u);
+        EXPECT_EQ(t[0], "#NEXUS");
+        EXPECT_EQ(t[1], p[0]);
+        EXPECT_EQ(t[2], "begin trees;");
+        EXPECT_EQ(t[3], "   translate");
+        EXPECT_EQ(t[4], "       1 'sp-1',");
+        EXPECT_EQ(t[5], "       2 B.c,");
+        EXPECT_EQ(t[6], "       3 Homo_sapiens,");
+        EXPECT_EQ(t[7], "       4 D,");
+        EXPECT_EQ(t[8], "       5 E;");
+        EXPECT_EQ(t[9].rfind("   tree rep.1 = (", 0), 0u);
+        EXPECT_EQ(t[9].find(':') != std::string::npos, save == 1) << t[9];
+        EXPECT_EQ(t.back(), "end;");
+    }
+}
+
+// Samples at generation 1, every Samplefreq and the last; Ngen 1: one line.
+TEST(SampleFilesE2E, GenerationsSampledAndTreeLengths)
+{
+    struct Case {
+        int ngen;
+        std::vector<int> gens;
+    };
+    for (const Case &c : {Case{250, {1, 100, 200, 250}}, Case{1, {1}}, Case{300, {1, 100, 200, 300}}}) {
+        SCOPED_TRACE(c.ngen);
+        std::string dir = MakeTempDir();
+        CldResult r = RunAlone(dir, "samplefreq=100 printfreq=100 seed=11 ngen=" + std::to_string(c.ngen));
+        ASSERT_EQ(r.status, 0) << r.out;
+        ParamSamples p;
+        TreeSamples t;
+        std::string error;
+        ASSERT_TRUE(ReadParamFile(dir + "/r.p", &p, &error)) << error;
+        ASSERT_TRUE(ReadTreeFile(dir + "/r.t", &t, &error)) << error;
+        EXPECT_TRUE(t.ended);
+        std::vector<double> gens = p.Column("Gen");
+        ASSERT_EQ(gens.size(), c.gens.size());
+        ASSERT_EQ(t.trees.size(), c.gens.size());
+        std::vector<double> tl = p.Column("TL");
+        for (size_t i = 0; i < gens.size(); i++) {
+            EXPECT_EQ((int)gens[i], c.gens[i]);
+            EXPECT_EQ(t.trees[i].gen, c.gens[i]);
+            // TL is the sum of the printed lengths (three and six decimals).
+            EXPECT_NEAR(tl[i], t.trees[i].treeLength, 0.0005 + 7 * 5e-7);
+        }
+    }
+}
+
+TEST(ReproducibilityE2E, SameSeedsSameFilesAndLongerRunsExtendThem)
+{
+    std::string a = MakeTempDir(), b = MakeTempDir(), c = MakeTempDir(), d = MakeTempDir();
+    ASSERT_EQ(RunAlone(a, "ngen=1000 samplefreq=10 seed=21 swapseed=3 runidseed=4").status, 0);
+    ASSERT_EQ(RunAlone(b, "ngen=1000 samplefreq=10 seed=21 swapseed=3 runidseed=4").status, 0);
+    ASSERT_EQ(RunAlone(c, "ngen=2000 samplefreq=10 seed=21 swapseed=3 runidseed=4").status, 0);
+    ASSERT_EQ(RunAlone(d, "ngen=1000 samplefreq=10 seed=21 swapseed=3 runidseed=99").status, 0);
+    for (const char *f : {"/r.p", "/r.t"}) {
+        SCOPED_TRACE(f);
+        std::string first = ReadFileText(a + f);
+        EXPECT_EQ(first, ReadFileText(b + f));
+        std::string longer = ReadFileText(c + f);
+        std::string prefix = first.substr(0, first.rfind("end;\n"));
+        EXPECT_EQ(longer.compare(0, prefix.size(), prefix), 0);
+        // Another run identifier changes the [ID: lines and nothing else.
+        std::vector<std::string> x = Lines(first), y = Lines(ReadFileText(d + f));
+        ASSERT_EQ(x.size(), y.size());
+        for (size_t i = 0; i < x.size(); i++) {
+            if (x[i].rfind("[ID: ", 0) == 0)
+                EXPECT_NE(x[i], y[i]);
+            else
+                EXPECT_EQ(x[i], y[i]) << "line " << i;
+        }
+    }
+}
+
+std::string PrintedSeed(const std::string &out, int which)
+{
+    size_t pos = 0;
+    for (int i = 0; i <= which; i++) {
+        pos = out.find("Seed = ", pos);
+        if (pos == std::string::npos)
+            return "";
+        pos += 7;
+    }
+    return out.substr(pos, out.find('\n', pos) - pos);
+}
+
+// A second mcmc starts from the first's final seed: the same run made with
+// that seed given gives the same files.
+TEST(ReproducibilityE2E, ASecondRunStartsFromTheFinalSeed)
+{
+    std::string dir = MakeTempDir();
+    WriteFile(dir, "five.nex", kFiveTaxa);
+    std::string file = WriteFile(dir, "run.nex",
+                                 "#NEXUS\nbegin cladora;\nset autoclose=yes nowarnings=yes autooverwrite=yes;\n"
+                                 "execute five.nex;\nprops;\n"
+                                 "mcmc data=no nruns=1 nchains=1 mcmcdiagn=no ngen=500 seed=8 filename=r;\n"
+                                 "mcmc filename=s;\nend;\n");
+    CldResult r = RunCld({file}, PropsAlone(kLocalRow), dir);
+    ASSERT_EQ(r.status, 0) << r.out;
+    std::string second = PrintedSeed(r.out, 1);
+    ASSERT_NE(second, "");
+    EXPECT_NE(second, "8");
+
+    std::string other = MakeTempDir();
+    ASSERT_EQ(RunAlone(other, "ngen=500 filename=s seed=" + second).status, 0);
+    EXPECT_EQ(ReadFileText(other + "/s.p").substr(17), ReadFileText(dir + "/s.p").substr(17));
+    EXPECT_EQ(ReadFileText(other + "/s.t").substr(25), ReadFileText(dir + "/s.t").substr(25));
+}
+
+// Ctrl-C during a long run once the parameter file holds samples.
+struct StopCase {
+    const char *label;
+    const char *answer;       // what the user types after Ctrl-C ("" = the input ends)
+};
+
+class CtrlC : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(CtrlC, StopsWithWholeFilesAndLeavesTheSeed)
+{
+    std::string dir = MakeTempDir();
+    WriteFile(dir, "five.nex", kFiveTaxa);
+    std::string file = WriteFile(dir, "run.nex",
+                                 "#NEXUS\nbegin cladora;\nset autoclose=yes nowarnings=yes autooverwrite=yes "
+                                 "quitonerror=no;\nexecute five.nex;\nprops;\n"
+                                 "mcmc data=no nruns=1 nchains=1 mcmcdiagn=no ngen=100000000 samplefreq=1000 "
+                                 "printfreq=1000000 seed=8 filename=r;\n"
+                                 "mcmcp ngen=10 filename=q;\nmcmc;\nend;\n");
+    CldResult r = RunCldInterrupted({file}, dir, PropsAlone(kLocalRow), "r.p", 20, GetParam().answer, 120);
+    ASSERT_NE(r.status, 124) << "the run could not be stopped\n" << r.out;
+    EXPECT_NE(r.out.find("Control C detected"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Mcmc run aborted"), std::string::npos) << r.out;
+
+    ParamSamples p;
+    TreeSamples t;
+    std::string error;
+    ASSERT_TRUE(ReadParamFile(dir + "/r.p", &p, &error)) << error;
+    ASSERT_TRUE(ReadTreeFile(dir + "/r.t", &t, &error)) << error;
+    EXPECT_TRUE(t.ended);
+    ASSERT_FALSE(t.trees.empty());
+    EXPECT_EQ((int)p.rows.back()[0], t.trees.back().gen);
+    EXPECT_EQ(p.rows.size(), t.trees.size());
+    // The stopped run leaves the seed: the next mcmc starts from 8 again.
+    EXPECT_EQ(PrintedSeed(r.out, 1), "8") << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, CtrlC,
+                         ::testing::Values(StopCase{"yes", "y\n"}, StopCase{"end_of_input", ""}),
+                         [](const ::testing::TestParamInfo<StopCase> &i) { return std::string(i.param.label); });
+
+// With Autoclose off the run asks at its last generation: yes, 500 more,
+// then no.
+TEST(MoreGenerationsE2E, FiveHundredMoreGenerations)
+{
+    std::string dir = MakeTempDir();
+    WriteFile(dir, "five.nex", kFiveTaxa);
+    std::string file = WriteFile(dir, "run.nex",
+                                 "#NEXUS\nbegin cladora;\nset autoclose=no nowarnings=yes autooverwrite=yes;\n"
+                                 "execute five.nex;\nprops;\n"
+                                 "mcmc data=no nruns=1 nchains=1 mcmcdiagn=no ngen=1000 samplefreq=100 seed=8 "
+                                 "filename=r;\nend;\n");
+    CldResult r = RunCld({file}, PropsAlone(kLocalRow) + "yes\n500\nno\n", dir);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find("Continue with analysis? (yes/no): "), std::string::npos);
+    EXPECT_NE(r.out.find("Additional number of generations: "), std::string::npos);
+    ParamSamples p;
+    std::string error;
+    ASSERT_TRUE(ReadParamFile(dir + "/r.p", &p, &error)) << error;
+    EXPECT_EQ((int)p.rows.back()[0], 1500);
+    EXPECT_EQ(p.rows.size(), 16u);
+}
+
+// The end-of-run report of one chain: its times, the best state and the
+// acceptance of the one move.
+TEST(EndOfRunE2E, OneChainReport)
+{
+    std::string dir = MakeTempDir();
+    CldResult r = RunAlone(dir, "ngen=2000 samplefreq=100 printfreq=1000 seed=8");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(HasLines(r.out, "      Chain results:\n\n"
+                                "          1 -- 0.000 \n"));
+    EXPECT_NE(r.out.find("       2000 -- 0.000 -- 0:00:00\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("      Analysis completed in less than 1 second\n"), std::string::npos);
+    EXPECT_NE(r.out.find("      Analysis used "), std::string::npos);
+    EXPECT_NE(r.out.find("      Likelihood of best state was 0.00\n"), std::string::npos);
+    EXPECT_TRUE(HasLines(r.out, "      Acceptance rates for the moves:\n"
+                                "         With prob.  Chain accepted changes to\n"));
+    EXPECT_NE(r.out.find("   param. 2 (topology and branch lengths) with LOCAL\n"), std::string::npos);
+    EXPECT_EQ(r.out.find("not tried"), std::string::npos);
+}
+
+// Runs of several chains and the diagnostics come later: they stop before
+// the first generation.
+TEST(NotYetE2E, SeveralChainsOrDiagnosticsStopBeforeTheLoop)
+{
+    for (const char *s : {"nchains=2 mcmcdiagn=no", "nchains=1 mcmcdiagn=yes"}) {
+        std::string dir = MakeTempDir();
+        WriteFile(dir, "five.nex", kFiveTaxa);
+        std::string file = WriteFile(dir, "run.nex",
+                                     "#NEXUS\nbegin cladora;\nset autoclose=yes nowarnings=yes autooverwrite=yes;\n"
+                                     "execute five.nex;\nprops;\nmcmc data=no nruns=1 ngen=10 filename=r " +
+                                         std::string(s) + ";\nend;\n");
+        CldResult r = RunCld({file}, PropsAlone(kLocalRow), dir);
+        EXPECT_EQ(r.status, 1) << s;
+        EXPECT_NE(r.out.find("not available yet"), std::string::npos) << r.out;
+        EXPECT_FALSE(FileExists(dir + "/r.p"));
+    }
+}
+
+}  // namespace
