@@ -213,4 +213,33 @@ TEST_F(CompareTreeInProcess, TheStoredTreeListsGrowBySixHundred)
     EXPECT_EQ(allocFlags[ALLOC_FULLCOMPTREES], 0);
 }
 
+TEST_F(CompareTreeInProcess, ThePerFileCountsGrowWithThePartitions)
+{
+    inComparetree = 1;
+    treesHaveBrlens = 0;
+    ASSERT_EQ(AllocBits(numTaxa), 0);
+    curSumtRun = 0;
+    // 10001 distinct sets, the first in both files, the others in file 2.
+    for (int file = 0; file < 2; file++) {
+        curCompFile = file;
+        for (int k = 0; k < (file == 0 ? 1 : INITIAL_TREE_PARTS + 1); k++) {
+            int bits[1] = {k + 1};
+            int id;
+            ASSERT_EQ(AddTreePartToList(bits, -1.0, &id), 0);
+            ASSERT_EQ(id, k);
+        }
+    }
+    EXPECT_EQ(maxTreeParts, INITIAL_TREE_PARTS + 600);
+    EXPECT_EQ(numFoundOfThisPart[0], 2);
+    EXPECT_EQ(numFoundOfThisPart1[0], 1);
+    EXPECT_EQ(numFoundOfThisPart2[0], 1);
+    EXPECT_EQ(numFoundOfThisPart1[INITIAL_TREE_PARTS], 0);
+    EXPECT_EQ(numFoundOfThisPart2[INITIAL_TREE_PARTS], 1);
+    EXPECT_EQ(numFoundOfThisPart1[INITIAL_TREE_PARTS + 599], 0);
+    EXPECT_EQ(numFoundOfThisPart2[INITIAL_TREE_PARTS + 599], 0);
+    FreeSumtParams();
+    inComparetree = 0;
+    curCompFile = 0;
+}
+
 }  // namespace
