@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -294,5 +295,150 @@ TEST(NotYetE2E, SeveralChainsOrDiagnosticsStopBeforeTheLoop)
         EXPECT_FALSE(FileExists(dir + "/r.p"));
     }
 }
+
+// ---------------------------------------------------------------------------
+// With data: the likelihood the loop carries equals a fresh evaluation
+// ---------------------------------------------------------------------------
+// Eight taxa and 60 sites with gaps and ambiguities (the quickstart data).
+const char *const kEightTaxa =
+    "#NEXUS\nbegin data;\ndimensions ntax=8 nchar=60;\nformat datatype=dna gap=- missing=?;\nmatrix\n"
+    "Acanthis     GTACTCCGAGTCTTACGTGCATACTGGCCCGCGCAATATAGTGTTTCACCAGCCGTCTTG\n"
+    "Bubo         GAACACCGATTCTTACGTGCATCGGGGCCCRCGCGAAATAGGGTTAGACCAGCCTTCTTG\n"
+    "Corvus       GAACTCCGAG---TACGTGCATCCAAGCCCGCGCGATTTAGGTTACAACCAGCCGTGTTG\n"
+    "Dendrocopos  GGACTCCGACTCCTACGTGCATCCAGTACCGGGCGGTATTGTGTGCGCCCAGCCCTCTTG\n"
+    "Emberiza     GACCTNCGAGTCTTACGCGAATCCAGGACCGCGCGGTTTAGTGTACACCCAGCCCTCTTG\n"
+    "Fringilla    GTCGTCCGCATCCTACGTGCATCAGGGCCCGCTCAGTGTCGAGTGGACCCAGCGGGCTCG\n"
+    "Garrulus     GTGGTCCCCACCCTACGAGCATCAGGGTCCGCTCAGTGTCGAGTGGGCCCAGCGGGCTTG\n"
+    "Hirundo      GATCCCCGAGTCTTACGTTCATCCGGGCCCGCTCGGTCTCGGGTCCCACCAGCGA?????\n"
+    ";\nend;\n";
+
+// An independent Jukes-Cantor likelihood of a numbered Newick tree, in
+// double precision, by pruning from the basal node.
+struct JcNode {
+    int taxon = -1;              // 0-based, or -1 for an interior node
+    double length = 0.0;
+    std::vector<int> children;
+};
+
+struct JcTree {
+    std::vector<JcNode> nodes;
+    const std::string *text = nullptr;
+    size_t pos = 0;
+    int Parse()
+    {
+        const std::string &t = *text;
+        int me = (int)nodes.size();
+        nodes.emplace_back();
+        if (t[pos] == '(') {
+            pos++;
+            for (;;) {
+                int c = Parse();
+                nodes[(size_t)me].children.push_back(c);
+                if (t[pos] == ',') {
+                    pos++;
+                    continue;
+                }
+                pos++;    // ')'
+                break;
+            }
+        } else {
+            size_t end = t.find_first_of(":,)", pos);
+            nodes[(size_t)me].taxon = std::stoi(t.substr(pos, end - pos)) - 1;
+            pos = end;
+        }
+        if (pos < t.size() && t[pos] == ':') {
+            size_t end = t.find_first_of(",)", pos + 1);
+            nodes[(size_t)me].length = std::stod(t.substr(pos + 1, end - pos - 1));
+            pos = end;
+        }
+        return me;
+    }
+};
+
+int NucBits(char c)
+{
+    switch (c) {
+    case 'A': return 1;
+    case 'C': return 2;
+    case 'G': return 4;
+    case 'T': return 8;
+    case 'R': return 1 | 4;
+    default: return 15;    // N, ?, gap
+    }
+}
+
+double JcLnL(const std::string &newick, const std::vector<std::string> &rows)
+{
+    JcTree tree;
+    tree.text = &newick;
+    int root = tree.Parse();
+    const size_t nSites = rows[0].size();
+    double lnL = 0.0;
+    for (size_t site = 0; site < nSites; site++) {
+        std::function<std::vector<double>(int)> partial = [&](int n) {
+            const JcNode &node = tree.nodes[(size_t)n];
+            std::vector<double> cl(4, 1.0);
+            if (node.taxon >= 0) {
+                int bits = NucBits(rows[(size_t)node.taxon][site]);
+                for (int s = 0; s < 4; s++)
+                    cl[(size_t)s] = (bits >> s) & 1 ? 1.0 : 0.0;
+                return cl;
+            }
+            for (int c : node.children) {
+                std::vector<double> child = partial(c);
+                double e = std::exp(-4.0 * tree.nodes[(size_t)c].length / 3.0);
+                for (int s = 0; s < 4; s++) {
+                    double sum = 0.0;
+                    for (int x = 0; x < 4; x++)
+                        sum += (s == x ? 0.25 + 0.75 * e : 0.25 - 0.25 * e) * child[(size_t)x];
+                    cl[(size_t)s] *= sum;
+                }
+            }
+            return cl;
+        };
+        std::vector<double> cl = partial(root);
+        lnL += std::log(0.25 * (cl[0] + cl[1] + cl[2] + cl[3]));
+    }
+    return lnL;
+}
+
+class WithData : public ::testing::TestWithParam<int> {};
+
+// After some thousand generations of one move alone under JC, every sampled
+// log likelihood equals an independent evaluation of the sampled tree: a
+// node left unmarked or a state copy not flipped back shows here.
+TEST_P(WithData, SampledLikelihoodEqualsAFreshEvaluation)
+{
+    std::string dir = MakeTempDir();
+    WriteFile(dir, "eight.nex", kEightTaxa);
+    std::string file = WriteFile(dir, "run.nex",
+                                 "#NEXUS\nbegin cladora;\nset autoclose=yes nowarnings=yes autooverwrite=yes;\n"
+                                 "execute eight.nex;\nlset nst=1 rates=equal;\nprset statefreqpr=fixed(equal);\n"
+                                 "props;\nmcmc nruns=1 nchains=1 mcmcdiagn=no ngen=5000 samplefreq=100 seed=31 "
+                                 "filename=r;\nend;\n");
+    CldResult r = RunCld({file}, PropsAlone(GetParam()), dir);
+    ASSERT_EQ(r.status, 0) << r.out;
+    ParamSamples p;
+    TreeSamples t;
+    std::string error;
+    ASSERT_TRUE(ReadParamFile(dir + "/r.p", &p, &error)) << error;
+    ASSERT_TRUE(ReadTreeFile(dir + "/r.t", &t, &error)) << error;
+    std::vector<std::string> rows;
+    for (const std::string &line : Lines(kEightTaxa)) {
+        if (line.size() == 13 + 60 && line[0] != ' ')
+            rows.push_back(line.substr(13));
+    }
+    ASSERT_EQ(rows.size(), 8u);
+    ASSERT_EQ(p.rows.size(), t.trees.size());
+    std::vector<double> lnl = p.Column("LnL");
+    for (size_t i = 0; i < t.trees.size(); i++)
+        EXPECT_NEAR(lnl[i], JcLnL(t.trees[i].newick, rows), 0.005) << "generation " << t.trees[i].gen;
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, WithData, ::testing::Values(kLocalRow, kMultiplierRow, 15),
+                         [](const ::testing::TestParamInfo<int> &i) {
+                             return std::string(i.param == kLocalRow ? "local"
+                                                : i.param == kMultiplierRow ? "multiplier" : "nodeslider");
+                         });
 
 }  // namespace
