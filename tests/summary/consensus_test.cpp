@@ -7,11 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "common/cldrun.h"
 #include "summary/consensusfiles.h"
+#include "summary/summary.h"
 
 using namespace consensusfiles;
 
@@ -414,6 +416,39 @@ TEST(ConsensusDrawing, NamesOfEightyAndNinetyNineCharactersAreDrawnWhole)
     EXPECT_NE(r.out.find(" " + n99 + " (2)\n"), std::string::npos);
     std::string con = ReadFileText(dir + "/c.con");
     EXPECT_NE(con.find("(" + n80 + ":0.100000," + n99 + ":0.200000,"), std::string::npos) << con;
+}
+
+TEST(ConsensusDrawing, ScaleBarOfAPhylogram)
+{
+    // Two tips of labels of 8 characters at depths 1.75 and 1: the scale is
+    // 1.75 / (80 - 8 - 2) = 0.025 changes per column. The bar: 10 to the
+    // power floor(log10(80 x 0.025)) = 1 is 40 columns, not above 40 but
+    // above 16, so half of it: 20 columns for 0.5.
+    ConNode n[3] = {};
+    ConNode *root = &n[0], *a = &n[1], *b = &n[2];
+    root->left = a;
+    a->anc = b->anc = root;
+    a->sib = b;
+    a->length = 1.75;
+    b->length = 1.0;
+    strcpy(a->label, "TipA (1)");
+    strcpy(b->label, "TipB (2)");
+    char savedIndent[sizeof(indent)];
+    strcpy(savedIndent, indent);
+    strcpy(indent, "");
+    FILE *fp = tmpfile();
+    ASSERT_NE(fp, nullptr);
+    EXPECT_EQ(ShowConPhylogram(fp, 3, root, 80), 0);
+    strcpy(indent, savedIndent);
+    rewind(fp);
+    std::string text;
+    char buffer[512];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof(buffer), fp)) > 0)
+        text.append(buffer, got);
+    fclose(fp);
+    EXPECT_EQ(text, Row("/" + Dashes(70) + " TipA (1)") + Row("+") + Row("\\" + Dashes(40) + " TipB (2)") + Row("") +
+                        "   |" + Dashes(20) + "| 0.500 expected changes per site\n\n");
 }
 
 TEST(ConsensusDrawing, AllLengthsZeroDrawNoPhylogram)
