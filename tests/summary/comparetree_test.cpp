@@ -379,6 +379,26 @@ TEST(CompareTree, AFailureNamesComparetreeAndTheNextRunWorks)
     EXPECT_NE(out.find("   Mean tree-to-tree distances", failed), std::string::npos) << out;
 }
 
+TEST(CompareTree, ASumtOfThreeRunsBeforeItChangesNothing)
+{
+    // sumt leaves its run index and counts behind; mcmcp changes the runs.
+    const std::string &v1 = OracleFiles().at("varied1.t");
+    std::string dir = TreeDir({{"x.run1.t", v1}, {"x.run2.t", v1}, {"x.run3.t", v1},
+                               {"f1.t", v1}, {"f2.t", OracleFiles().at("varied2.t")}});
+    std::string out = Session(dir, "sumt filename=x nruns=3;\nmcmcp nruns=2;\n"
+                                   "comparetree filename1=f1.t filename2=f2.t burnin=4 outputname=cmp;");
+    EXPECT_EQ(CountOf(out, "Error in command"), 0) << out;
+    OracleCase oracle = ReadOracle("varied");
+    std::vector<std::string> dists = Lines(ReadFileText(dir + "/cmp.dists"));
+    ASSERT_EQ(dists.size(), oracle.pairs.size() + 1);
+    for (size_t i = 0; i < oracle.pairs.size(); i++) {
+        std::vector<std::string> f = Fields(dists[i + 1], '\t');
+        ASSERT_EQ(f.size(), 4u);
+        for (size_t k = 1; k < 4; k++)
+            EXPECT_NEAR(std::atof(f[k].c_str()), oracle.pairs[i][k - 1], 1.5e-6) << "pair " << i + 1;
+    }
+}
+
 TEST(CompareTree, ItsSettingsAreConfirmedAndNeedAMatrix)
 {
     std::string dir = TreeDir({});
