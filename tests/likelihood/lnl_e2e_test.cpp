@@ -138,8 +138,8 @@ TEST_P(InitialLogLikelihood, EqualsTheIndependentValue)
     double value = ChainValue(r.out);
     double tolerance = 1e-3 + 5e-8 * row.sites * (row.taxa - 2);
     EXPECT_NEAR(value, row.lnL, tolerance) << row.settings << "\n" << r.out;
-    // The run stops after the initial values, and leaves nothing allocated.
-    EXPECT_NE(r.out.find("   The generation loop is not available yet\n"), std::string::npos) << r.out;
+    // Whatever the run does after its initial values, it leaves nothing
+    // allocated.
     EXPECT_EQ(r.out.find("has not been freed"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("   Quitting program\n"), std::string::npos) << r.out;
 }

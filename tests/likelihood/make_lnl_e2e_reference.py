@@ -13,6 +13,8 @@ Data sets (all in lnl_e2e/):
 - binary20.nex and restriction20.nex: the variable columns of the DNA matrix
   coded purine 0 / pyrimidine 1, as standard and as restriction data, made
   here;
+- codon20.nex: the first 999 columns of the DNA matrix as 333 codons, each
+  stop codon replaced by ??? (any sense codon), made here;
 - dna200x2000.nex: 200 taxa and 2000 sites simulated here under GTR+G4 on a
   random tree (a seeded NumPy generator), so that the conditional
   likelihoods must be rescaled over many levels.
@@ -30,6 +32,13 @@ How each value is made:
 - coding Variable (Mk, restriction sites): each site's likelihood divided by
   1 - P(all 0) - P(all 1), with the two constant patterns computed the same
   way;
+- codons (universal code, the rate matrices of make_substitution_reference.py):
+  one omega: Q scaled to mean rate 1; M3: the three Q of the omegas scaled
+  together by sum_k w_k (S_k + N_k), the site likelihood the w_k-weighted sum;
+  branch lengths count per nucleotide, so P = expm(3 Q t);
+- covarion: the on-class GTR rates with the switching rates of
+  make_substitution_reference.py, one Q per gamma category, the
+  frequencies pi_i s_on / (s_on + s_off) and pi_i s_off / (s_on + s_off);
 - Felsenstein's pruning with a rescaling of every node vector by its largest
   entry, the logarithms summed.
 
@@ -49,6 +58,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 OUT = os.path.join(HERE, "lnl_e2e")
 sys.path.insert(0, os.path.join(HERE, "lnl"))
 from make_lnl_reference import gamma_mean_rates, parse_newick, unroot, newick, read_model  # noqa: E402
+sys.path.insert(0, HERE)
+from make_substitution_reference import codon_q, covarion, four_state, universal_code  # noqa: E402
 
 NUC = "ACGT"
 IUPAC = {"A": "A", "C": "C", "G": "G", "T": "T", "R": "AG", "Y": "CT", "N": "ACGT", "?": "ACGT", "-": "ACGT"}
@@ -153,6 +164,14 @@ def lnl(tree, tips, q, pi, rates, pinvar=0.0):
         constant = constant * v
     inv = pinvar * (constant @ pi)
     return float(np.sum(np.log((1.0 - pinvar) * np.exp(site) + inv)))
+
+
+def per_category_lnl(tree, tips, qs, pi, weights):
+    """ln of the weighted sum over categories with their own Q (rate 1)."""
+    parts = [site_likes(tree, tips, q, pi, 1.0) for q in qs]
+    top = np.max([s for _, s in parts], axis=0)
+    total = sum(w * l * np.exp(s - top) for w, (l, s) in zip(weights, parts))
+    return float(np.sum(np.log(total) + top))
 
 
 def lnl_variable(tree, tips, q, pi, rates):
@@ -287,6 +306,46 @@ def main():
     # invariable sites with a weight of 0.
     row("WAG+I+G4", "prot20x500", lnl(ptree, ptips, scaled_q(s, wpi), wpi, rates4, 0.0),
         "lset rates=invgamma ngammacat=4; prset aamodelpr=fixed(wag) %s;" % shape)
+
+    # Codons.
+    codons, _ = universal_code()
+    cod = {}
+    for name, seq in dna.items():
+        triplets = [seq[i:i + 3] for i in range(0, 999, 3)]
+        cod[name] = "".join("???" if t in ("TAA", "TAG", "TGA") else t for t in triplets)
+    write_nexus(os.path.join(OUT, "codon20.nex"), cod, "dna")
+    lines.append("tree codon20 " + newick(tree))
+    ctips = {}
+    for name, seq in cod.items():
+        v = np.zeros((333, len(codons)))
+        for c in range(333):
+            allowed = [IUPAC[x] for x in seq[3 * c:3 * c + 3]]
+            for k, (a, b, d) in enumerate(codons):
+                if NUC[a] in allowed[0] and NUC[b] in allowed[1] and NUC[d] in allowed[2]:
+                    v[c, k] = 1.0
+        ctips[name] = v
+    cpi = np.full(len(codons), 1.0 / len(codons))
+    q, nonsyn, syn = codon_q(cpi, 2, 2.0, None, 0.5)
+    row("Codon-equal", "codon20", lnl(tree, ctips, q / (nonsyn + syn), cpi, np.array([3.0])),
+        "lset nucmodel=codon nst=2 omegavar=equal; prset statefreqpr=fixed(equal) tratiopr=fixed(2.0) "
+        "omegapr=fixed(0.5);")
+    omegas, weights = [0.1, 1.0, 3.0], [0.6, 0.3, 0.1]
+    parts = [codon_q(cpi, 2, 2.0, None, w) for w in omegas]
+    total = sum(wt * (n + s_) for wt, (_, n, s_) in zip(weights, parts))
+    row("Codon-M3", "codon20", per_category_lnl(tree, ctips, [3.0 * qq / total for qq, _, _ in parts], cpi, weights),
+        "lset nucmodel=codon nst=2 omegavar=m3; prset statefreqpr=fixed(equal) tratiopr=fixed(2.0) "
+        "m3omegapr=fixed(0.1,1.0,3.0) codoncatfreqs=fixed(0.6,0.3,0.1);")
+
+    # Covarion: GTR on-class rates, switching on at 1.0 and off at 2.0.
+    a = four_state(pi, 6, None, exch)
+    s_on, s_off = 1.0, 2.0
+    cov_pi = np.concatenate([pi * s_on / (s_on + s_off), pi * s_off / (s_on + s_off)])
+    cov_tips = {n: np.concatenate([v, v], axis=1) for n, v in tips.items()}
+    row("GTR+G4-covarion", "dna20x1000",
+        per_category_lnl(tree, cov_tips, [covarion(a, pi, s_on, s_off, r) for r in rates4], cov_pi,
+                         [0.25] * 4),
+        "lset nst=6 covarion=yes rates=gamma ngammacat=4; prset %s %s %s covswitchpr=fixed(1.0,2.0);"
+        % (fixed_pi, revmat, shape))
 
     # 200 taxa, 2000 sites.
     names = ["s%03d" % i for i in range(1, 201)]
