@@ -13,6 +13,8 @@ Data sets (all in lnl_e2e/):
 - binary20.nex and restriction20.nex: the variable columns of the DNA matrix
   coded purine 0 / pyrimidine 1, as standard and as restriction data, made
   here;
+- doublet20.nex: the first 400 columns of the DNA matrix, paired 1:2, 3:4,
+  ... (its own pairs command), made here;
 - codon20.nex: the first 999 columns of the DNA matrix as 333 codons, each
   stop codon replaced by ??? (any sense codon), made here;
 - dna200x2000.nex: 200 taxa and 2000 sites simulated here under GTR+G4 on a
@@ -32,6 +34,8 @@ How each value is made:
 - coding Variable (Mk, restriction sites): each site's likelihood divided by
   1 - P(all 0) - P(all 1), with the two constant patterns computed the same
   way;
+- doublets (AA, AC, ... TT): changes at one position at that position's
+  nucleotide rate, Q scaled to mean rate 1, P = expm(2 Q t);
 - codons (universal code, the rate matrices of make_substitution_reference.py):
   one omega: Q scaled to mean rate 1; M3: the three Q of the omegas scaled
   together by sum_k w_k (S_k + N_k), the site likelihood the w_k-weighted sum;
@@ -76,7 +80,7 @@ def read_matrix(path):
     return seqs
 
 
-def write_nexus(path, seqs, datatype):
+def write_nexus(path, seqs, datatype, extra=""):
     ntax = len(seqs)
     nchar = len(next(iter(seqs.values())))
     with open(path, "w") as fh:
@@ -90,7 +94,7 @@ def write_nexus(path, seqs, datatype):
         fh.write("  matrix\n")
         for name, seq in seqs.items():
             fh.write("  %s  %s\n" % (name, seq))
-        fh.write("  ;\nend;\n")
+        fh.write("  ;\nend;\n" + extra)
 
 
 def tip_vectors(seqs, alphabet, codes):
@@ -306,6 +310,33 @@ def main():
     # invariable sites with a weight of 0.
     row("WAG+I+G4", "prot20x500", lnl(ptree, ptips, scaled_q(s, wpi), wpi, rates4, 0.0),
         "lset rates=invgamma ngammacat=4; prset aamodelpr=fixed(wag) %s;" % shape)
+
+    # Doublets.
+    dbl = {n: s_[:400] for n, s_ in dna.items()}
+    pairs = ", ".join("%d:%d" % (2 * i + 1, 2 * i + 2) for i in range(200))
+    write_nexus(os.path.join(OUT, "doublet20.nex"), dbl, "dna", "begin cladora;\n  pairs %s;\nend;\n" % pairs)
+    lines.append("tree doublet20 " + newick(tree))
+    dtips = {}
+    for name, seq in dbl.items():
+        v = np.zeros((200, 16))
+        for c in range(200):
+            first, second = IUPAC[seq[2 * c]], IUPAC[seq[2 * c + 1]]
+            for k in range(16):
+                if NUC[k // 4] in first and NUC[k % 4] in second:
+                    v[c, k] = 1.0
+        dtips[name] = v
+    dq = np.zeros((16, 16))
+    for i in range(16):
+        for j in range(16):
+            a_, b_ = divmod(i, 4)
+            c_, d_ = divmod(j, 4)
+            if i == j or (a_ != c_ and b_ != d_):
+                continue
+            x, y = (a_, c_) if a_ != c_ else (b_, d_)
+            dq[i, j] = gtr_rates(exch)[x, y]
+    dpi = np.full(16, 1.0 / 16)
+    row("Doublet", "doublet20", lnl(tree, dtips, scaled_q(dq, dpi), dpi, np.array([2.0])),
+        "lset nucmodel=doublet nst=6; prset statefreqpr=fixed(equal) %s;" % revmat)
 
     # Codons.
     codons, _ = universal_code()
