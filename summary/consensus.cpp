@@ -518,7 +518,7 @@ int ShowConTree(FILE *fp, int numNodes, ConNode *root, int width, int showSuppor
 
     for (int i = 0; i < n; i++)
         list[i]->mark = 0;
-    int remaining = numNodes;
+    int remaining = n;      // numNodes, as counted from the tree itself
     bool subtreePrinted = false;
     while (remaining > 0) {
         ConNode *p = nullptr;
