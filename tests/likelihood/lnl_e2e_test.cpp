@@ -118,6 +118,21 @@ CldResult RunInitialLnl(const std::string &dataFile, const std::string &tree, co
     return RunCld({}, "execute run.nex\nquit\n", dir, 300);
 }
 
+// The output with the leading blanks of every line removed, so that blocks
+// of lines of different indents can be looked for.
+std::string Unindented(const std::string &out)
+{
+    std::string result;
+    bool atStart = true;
+    for (char c : out) {
+        if (atStart && c == ' ')
+            continue;
+        atStart = c == '\n';
+        result += c;
+    }
+    return result;
+}
+
 // The value of the "Chain 1 -- " line; NaN when there is none.
 double ChainValue(const std::string &out)
 {
@@ -210,5 +225,50 @@ TEST(Storage, AugmentIsRefused)
     EXPECT_EQ(r.out.find("Initializing conditional likelihoods for terminals"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("has not been freed"), std::string::npos) << r.out;
 }
+
+// Models whose likelihood the run cannot compute yet, or never: the run
+// stops with the reason before any initial value, and frees everything.
+struct Refusal {
+    const char *name;
+    const char *dataFile;
+    const char *settings;
+    const char *lines;
+};
+
+void PrintTo(const Refusal &r, std::ostream *os)
+{
+    *os << r.name;
+}
+
+class RefusedModel : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(RefusedModel, StopsBeforeAnyInitialValue)
+{
+    const Refusal &c = GetParam();
+    CldResult r = RunInitialLnl(c.dataFile, DnaTree(), c.settings);
+    EXPECT_TRUE(HasLines(Unindented(r.out), c.lines)) << r.out;
+    EXPECT_EQ(r.out.find("Chain 1 --"), std::string::npos) << r.out;
+    EXPECT_TRUE(HasLines(r.out, "Error in command \"Mcmc\"\n")) << r.out;
+    EXPECT_EQ(r.out.find("has not been freed"), std::string::npos) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, RefusedModel,
+    ::testing::Values(
+        // The site distances of the autocorrelated gamma model come later.
+        Refusal{"Adgamma", "lnl_e2e/dna20x1000.nex", "lset rates=adgamma;",
+                "Initializing conditional likelihoods for terminals\n"
+                "The site distances of the autocorrelated gamma model are not available yet\n"},
+        // Doublets have no autocorrelated kernel: refused when the slots are
+        // chosen, before anything of the likelihood is allocated.
+        Refusal{"DoubletAdgamma", "lnl_e2e/doublet20.nex", "lset nucmodel=doublet rates=adgamma;",
+                "The autocorrelated gamma model (Rates = Adgamma) cannot be used with the\n"
+                "doublet model of division 1\n"},
+        // The parsimony model's likelihood comes later; its evaluation fails.
+        Refusal{"ParsimonyModel", "lnl_e2e/dna20x1000.nex", "lset parsmodel=yes;",
+                "Initial log likelihoods:\n"
+                "The likelihood of divisions under the parsimony model is not available yet\n"
+                "The initial log likelihood of chain 1 could not be computed; the run is stopped\n"}),
+    [](const ::testing::TestParamInfo<Refusal> &info) { return std::string(info.param.name); });
 
 } // namespace
