@@ -36,6 +36,12 @@ protected:
         InitializeProgram();
         testing::internal::GetCapturedStdout();
     }
+    static void TearDownTestSuite()
+    {
+        testing::internal::CaptureStdout();
+        DeleteMatrix();
+        testing::internal::GetCapturedStdout();
+    }
 
     void SetUp() override
     {
