@@ -219,6 +219,40 @@ TEST_F(CompareTreeInProcess, TheStoredTreeListsGrowBySixHundred)
     EXPECT_EQ(allocFlags[ALLOC_FULLCOMPTREES], 0);
 }
 
+struct BrlensScan {
+    const char *name;
+    const char *trees;   // the tree lines of the last block
+    int sumt;            // hasBrlens of sumt's scan
+    int comparetree;     // hasBrlens of comparetree's
+};
+
+class CompareTreeScan : public ::testing::TestWithParam<BrlensScan> {};
+
+TEST_P(CompareTreeScan, EveryTreeLineDecidesTheLengths)
+{
+    const BrlensScan &c = GetParam();
+    std::string text = std::string("#NEXUS\nbegin trees;\n") + c.trees + "end;\n";
+    FILE *fp = fopen(WriteFile(MakeTempDir(), "t.t", text).c_str(), "r");
+    ASSERT_NE(fp, nullptr);
+    char line[200];
+    TreeFileScan scan;
+    ScanTreeFile(fp, line, sizeof(line), SCAN_SUMT, &scan);
+    EXPECT_EQ(scan.hasBrlens, c.sumt);
+    ScanTreeFile(fp, line, sizeof(line), SCAN_COMPARETREE, &scan);
+    EXPECT_EQ(scan.hasBrlens, c.comparetree);
+    fclose(fp);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, CompareTreeScan,
+    ::testing::Values(
+        BrlensScan{"LengthsEverywhere", "tree a = (1:0.1,2:0.2,(3:0.3,4:0.4):0.5);\n", 1, 1},
+        BrlensScan{"NoLengths", "tree a = (1,2,(3,4));\n", 0, 0},
+        BrlensScan{"AColonAfterTheFirstComma", "tree a = (1,2:0.2,(3,4));\n", 1, 0},
+        BrlensScan{"TheLastTreeDecides", "tree a = (1,2,(3,4));\ntree b = (1:0.1,2,(3,4));\n", 0, 1},
+        BrlensScan{"TheLastTreeDecidesAgainstLengths", "tree a = (1:0.1,2,(3,4));\ntree b = (1,2,(3,4));\n", 1, 0}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST_F(CompareTreeInProcess, ThePerFileCountsGrowWithThePartitions)
 {
     inComparetree = 1;

@@ -351,6 +351,20 @@ TEST(CompareTree, TreesWithoutLengthsGiveOnlyTheRobinsonFouldsDistance)
         << out;
 }
 
+TEST(CompareTree, OnlyFile1DecidesWhetherTheTreesHaveLengths)
+{
+    // File 2's trees carry lengths on their tips, file 1's none.
+    std::string trees = sumtfiles::Header();
+    trees += sumtfiles::TreeLine(0, "(1:0.1,2:0.2,(3:0.3,(4:0.4,5:0.5)))");
+    trees += "end;\n";
+    std::string plain = sumtfiles::Header() + sumtfiles::TreeLine(0, "(1,2,(3,(4,5)))") + "end;\n";
+    std::string dir = TreeDir({{"f1.t", plain}, {"f2.t", trees}});
+    Session(dir, "comparetree filename1=f1.t filename2=f2.t outputname=a;\n"
+                 "comparetree filename1=f2.t filename2=f2.t outputname=b;");
+    EXPECT_EQ(Fields(Lines(ReadFileText(dir + "/a.dists")).at(1), '\t').size(), 2u);
+    EXPECT_EQ(Fields(Lines(ReadFileText(dir + "/b.dists")).at(1), '\t').size(), 4u);
+}
+
 TEST(CompareTree, OneKeptTreePerFileGivesOnePair)
 {
     std::string dir = TreeDir({{"f1.t", FixedFile({0, 0, 0})}, {"f2.t", FixedFile({1, 1, 1})}});
