@@ -84,8 +84,8 @@ TEST(SumtRuns, ScreenTableHasTheRunColumnsAndTheFootnote)
     std::string dir = TwoRunsDir();
     std::string out = Session(dir, "sumt filename=x burnin=10");
     const std::string rule = "   " + std::string(75, '-') + "\n";
-    EXPECT_TRUE(HasLines(out, "   ID -- Partition  #obs   Probab.  Stdev(s)   Mean(v)   Var(v)    PSRF  Nruns\n" + rule))
-        << out;
+    const std::string header = "   ID -- Partition  #obs   Probab.  Stdev(s)   Mean(v)   Var(v)    PSRF  Nruns\n";
+    EXPECT_TRUE(HasLines(out, header + rule)) << out;
 
     // Every row of the file is a row of the screen, in the same order, the
     // PSRF that the file gives as "N/A" shown as "> 2.0" and the rows of
@@ -255,16 +255,17 @@ TEST(SumtTreeNumbers, EachIsSummarizedOnItsOwnWithItsFiles)
                                {"x.tree2.run2.t", Fixture("run_a.t")}});
     std::string out = Session(dir, "sumt filename=x burnin=10 ntrees=2");
     for (int t = 1; t <= 2; t++) {
-        std::string stem = "x.tree" + std::to_string(t);
-        EXPECT_TRUE(HasLines(out, "   Summarizing trees in files \"" + stem + ".run1.t\" and \"" + stem + ".run2.t\"\n"))
-            << out;
-        EXPECT_TRUE(HasLines(out, "   Found one tree block in file \"" + stem + ".run1.t\" with 50 trees in last block\n"))
+        const std::string stem = "x.tree" + std::to_string(t);
+        const std::string blank(83, ' ');
+        const std::string files = "\"" + stem + ".run1.t\" and \"" + stem + ".run2.t\"";
+        EXPECT_TRUE(HasLines(out, "   Summarizing trees in files " + files + "\n")) << out;
+        EXPECT_TRUE(
+            HasLines(out, "   Found one tree block in file \"" + stem + ".run1.t\" with 50 trees in last block\n"))
             << out;
         EXPECT_TRUE(HasLines(out, "\n   Tree reading status for tree " + std::to_string(t) + ":\n\n")) << out;
         EXPECT_TRUE(HasLines(out, "   Results for tree number " + std::to_string(t) +
-                                      "\n   ==========================\n\n"
-                                      "                                                                                   \n"
-                                      "   Summary statistics for taxon bipartitions:"))
+                                      "\n   ==========================\n\n" + blank +
+                                      "\n   Summary statistics for taxon bipartitions:"))
             << out;
         for (const char *suffix : {".parts", ".con", ".trprobs"})
             EXPECT_TRUE(FileExists(dir + "/" + stem + suffix)) << stem << suffix;
