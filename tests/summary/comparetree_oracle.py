@@ -6,7 +6,8 @@ Writes the tree files of the comparetree tests (the same rule as the test's
 own writer in comparetree_files.h) into tests/data/summary/comparetree/
 (except the two long files of 1250 trees, which only go to a scratch
 directory), reads them back with DendroPy, and writes comparetree_oracle.txt.
-For every case, after the burn-in of both files:
+For every case, after the burn-in of both files and with the deleted taxa
+pruned from the trees:
   "pair I RF WRF WRFS" for the I-th pair of kept trees (I from 1), RF the
       symmetric difference, WRF the weighted Robinson-Foulds distance on the
       edge lengths and WRFS the same on lengths divided by the tree length
@@ -95,23 +96,29 @@ LONG_FILES = {
     "long1.t": varied_file(1250, 3, 1),
     "long2.t": varied_file(1250, 5, 2),
 }
-# name, file 1, file 2, burn-in, rooted
+# name, file 1, file 2, burn-in, rooted, the taxa deleted from the trees
 CASES = [
-    ("basic", "basic1.t", "basic2.t", 0, False),
-    ("varied", "varied1.t", "varied2.t", 4, False),
-    ("self", "varied1.t", "varied1.t", 0, False),
-    ("rooted", "rooted1.t", "rooted2.t", 2, True),
-    ("long", "long1.t", "long2.t", 0, False),
+    ("basic", "basic1.t", "basic2.t", 0, False, []),
+    ("varied", "varied1.t", "varied2.t", 4, False, []),
+    ("self", "varied1.t", "varied1.t", 0, False, []),
+    ("rooted", "rooted1.t", "rooted2.t", 2, True, []),
+    ("long", "long1.t", "long2.t", 0, False, []),
+    ("pruned", "varied1.t", "varied2.t", 0, False, ["Eps"]),
 ]
 
 
-def read_trees(path, tns, rooted, burnin):
+def read_trees(path, tns, rooted, burnin, deleted):
     trees = dendropy.TreeList.get(path=path, schema="nexus", taxon_namespace=tns,
                                   rooting="force-rooted" if rooted else "force-unrooted")
-    return list(trees)[burnin:]
+    trees = list(trees)[burnin:]
+    for t in trees:
+        if deleted:
+            # The lengths of the two edges that meet where a tip was cut add up.
+            t.prune_taxa_with_labels(deleted, suppress_unifurcations=True)
+    return trees
 
 
-def split_strings(tree, rooted):
+def split_strings(tree, rooted, taxa):
     """The split of every edge below a node (tips included), as a string."""
     out = []
     for node in tree.postorder_node_iter():
@@ -119,8 +126,8 @@ def split_strings(tree, rooted):
             continue
         below = {leaf.taxon.label for leaf in node.leaf_iter()}
         if not rooted and "Alpha" in below:
-            below = set(TAXA) - below
-        out.append("".join("*" if name in below else "." for name in TAXA))
+            below = set(taxa) - below
+        out.append("".join("*" if name in below else "." for name in taxa))
     return out
 
 
@@ -146,10 +153,11 @@ def main():
             f.write(text)
 
     lines = []
-    for case, file1, file2, burnin, rooted in CASES:
+    for case, file1, file2, burnin, rooted, deleted in CASES:
         tns = dendropy.TaxonNamespace(TAXA)
-        trees1 = read_trees(paths[file1], tns, rooted, burnin)
-        trees2 = read_trees(paths[file2], tns, rooted, burnin)
+        trees1 = read_trees(paths[file1], tns, rooted, burnin, deleted)
+        trees2 = read_trees(paths[file2], tns, rooted, burnin, deleted)
+        taxa = [name for name in TAXA if name not in deleted]
         lines.append("case " + case)
         for i, (a, b) in enumerate(zip(trees1, trees2)):
             rf = treecompare.symmetric_difference(a, b)
@@ -163,7 +171,7 @@ def main():
         counts = {}
         for f, trees in enumerate((trees1, trees2)):
             for t in trees:
-                for s in set(split_strings(t, rooted)):
+                for s in set(split_strings(t, rooted, taxa)):
                     counts.setdefault(s, [0, 0])[f] += 1
         kept = len(trees1) + len(trees2)
         for s in sorted(counts):

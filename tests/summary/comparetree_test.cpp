@@ -3,7 +3,7 @@
 // (tests/summary/comparetree_oracle.py, its output in comparetree_oracle.txt),
 // the layouts of the two files, the bivariate plot against a drawing made by
 // hand, the distance plots, trees without lengths, a file compared with
-// itself, long files, and the refusals.
+// itself, long files, a deleted taxon, and the refusals.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -153,6 +153,7 @@ struct OracleRun {
     int burnin;
     int kept1, kept2;
     bool brlens;
+    const char *before = "";   // commands before comparetree
 };
 
 class CompareTreeOracle : public ::testing::TestWithParam<OracleRun> {};
@@ -170,8 +171,8 @@ TEST_P(CompareTreeOracle, DistancesAndSplitCountsEqualTheOracle)
 {
     const OracleRun &c = GetParam();
     std::string dir = TreeDir({{c.file1, OracleFiles().at(c.file1)}, {c.file2, OracleFiles().at(c.file2)}});
-    std::string out = Session(dir, std::string("comparetree filename1=") + c.file1 + " filename2=" + c.file2 +
-                                       " burnin=" + std::to_string(c.burnin) + " outputname=cmp;");
+    std::string out = Session(dir, std::string(c.before) + "comparetree filename1=" + c.file1 + " filename2=" +
+                                       c.file2 + " burnin=" + std::to_string(c.burnin) + " outputname=cmp;");
     OracleCase oracle = ReadOracle(c.name);
     ASSERT_FALSE(oracle.pairs.empty());
 
@@ -215,7 +216,8 @@ INSTANTIATE_TEST_SUITE_P(
                       OracleRun{"varied", "varied1.t", "varied2.t", 4, 26, 20, true},
                       OracleRun{"self", "varied1.t", "varied1.t", 0, 30, 30, true},
                       OracleRun{"rooted", "rooted1.t", "rooted2.t", 2, 18, 14, false},
-                      OracleRun{"long", "long1.t", "long2.t", 0, 1250, 1250, true}),
+                      OracleRun{"long", "long1.t", "long2.t", 0, 1250, 1250, true},
+                      OracleRun{"pruned", "varied1.t", "varied2.t", 0, 30, 24, true, "delete Eps;\n"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(CompareTree, TenT1AgainstTenT3)
