@@ -5,7 +5,9 @@
 // but the rounding, and the scaler nodes of a four-taxon tree.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -203,6 +205,59 @@ TEST(MarkScalerNodes, FourTaxonUnrootedTree)
     EXPECT_EQ(cherry->scalerNode, 0);
     EXPECT_EQ(basal->scalerNode, 1);
     EXPECT_TRUE(std::isfinite(LogLike(0)));
+}
+
+// The taxa below a node, as a sorted string of their names' letters.
+std::string TipsBelow(const TreeNode *p)
+{
+    if (p->left == nullptr)
+        return std::string(1, (char)('A' + p->index));
+    std::string tips = TipsBelow(p->left) + TipsBelow(p->right);
+    std::sort(tips.begin(), tips.end());
+    return tips;
+}
+
+// (A,B,(((C,D),(E,F)),(G,H))) hung at A: a cherry counts 1 and does not
+// scale; two cherries make 3 and a cherry and a scaler 1 + 0 + 1 = 2, both
+// scale; the basal node has a tip and a scaler below it (0 + 0 + 1) and does
+// not.
+TEST(MarkScalerNodes, EightTaxonUnrootedTree)
+{
+    RoadToLikelihood run("usertree = (A,B,(((C,D),(E,F)),(G,H)));\nmcmcp startingtree=user;");
+    ASSERT_TRUE(run.ok) << run.out;
+    Tree *t = TreeOf(0);
+    std::map<std::string, int> expected = {{"CD", 0},     {"EF", 0},      {"CDEF", 1},
+                                           {"GH", 0},     {"CDEFGH", 1},  {"BCDEFGH", 0}};
+    ASSERT_EQ(t->nIntNodes, 6);
+    for (int i = 0; i < t->nIntNodes; i++) {
+        std::string tips = TipsBelow(t->intDownPass[i]);
+        ASSERT_EQ(expected.count(tips), 1u) << tips;
+        EXPECT_EQ(t->intDownPass[i]->scalerNode, expected[tips]) << tips;
+    }
+}
+
+// The positive-selection posteriors of a codon mixture: every category with
+// an omega above 1 counts, an omega of exactly 1 does not.
+TEST(GetSiteCategoryPosteriors, CountsOnlyOmegasAboveOne)
+{
+    struct Case {
+        const char *omegas;
+        double expected;
+    };
+    for (Case c : {Case{"1.5,2.0,3.0", 1.0}, Case{"0.5,1.0,1.0", 0.0}}) {
+        RoadToLikelihood run(std::string("lset nucmodel=codon omegavar=m3; prset m3omegapr=fixed(") + c.omegas +
+                                 ") codoncatfreqs=fixed(0.6,0.3,0.1);",
+                             4);
+        ASSERT_TRUE(run.ok) << run.out;
+        ASSERT_GT(modelInfo[0].numOmegaCats, 1);
+        ASSERT_TRUE(std::isfinite(LogLike(0)));
+        std::vector<double> probs((size_t)numCompressedChars, -1.0);
+        posSelProbs = probs.data();
+        EXPECT_EQ(GetSiteCategoryPosteriors(TreeOf(0)->root->left, 0, 0), 0);
+        posSelProbs = nullptr;
+        for (int i = 0; i < numCompressedChars; i++)
+            EXPECT_NEAR(probs[(size_t)i], c.expected, 1e-12) << c.omegas;
+    }
 }
 
 } // namespace
