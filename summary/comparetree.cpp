@@ -16,7 +16,6 @@ int numCompTrees[2] = {0, 0};
 
 namespace {
 
-constexpr int ALLOC_TREEDISTANCES = 71;   // the three distance arrays
 constexpr int NUM_RANDOM_PAIRS = 1000;    // pairs behind the mean distances
 
 FILE *fpCompIn[2] = {nullptr, nullptr};   // the two tree files

@@ -355,6 +355,8 @@ int DoPlotParm(const char *parmName, const char *tkn);
 // ---------------------------------------------------------------------------
 // comparetree
 // ---------------------------------------------------------------------------
+// allocFlags slot of the three distance arrays of the tree pairs.
+constexpr int ALLOC_TREEDISTANCES = 71;
 // The two output files: the paired split counts and the tree distances.
 extern FILE *fpCompParts, *fpDists;
 // Kept trees stored per file (their partition ids, sorted, and lengths at

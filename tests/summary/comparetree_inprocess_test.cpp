@@ -21,11 +21,11 @@ using namespace comparetreefiles;
 namespace {
 
 // Every slot that comparetree may hold.
-const int kCompareSlots[] = {ALLOC_SUMTNODES,    ALLOC_SUMTSTRING,    ALLOC_TREEBITS,     ALLOC_TREEPARTS,
-                             ALLOC_NUMFOUNDPART, ALLOC_ABRLENS,       ALLOC_SUMB,         ALLOC_TAXONMASK,
-                             ALLOC_SBRLENS,      ALLOC_SUMTAXAFOUND,  ALLOC_FULLTREES,    ALLOC_PARTORIGORDER,
-                             ALLOC_PRUNEDTAXA,   ALLOC_FULLCOMPTREES, 71,                 ALLOC_NUMFOUNDINRUN,
-                             ALLOC_AWITHINBRLENS, ALLOC_SUMSQB,       ALLOC_SWITHINBRLENS};
+const int kCompareSlots[] = {
+    ALLOC_SUMTNODES,     ALLOC_SUMTSTRING,    ALLOC_TREEBITS,      ALLOC_TREEPARTS,  ALLOC_NUMFOUNDPART,
+    ALLOC_ABRLENS,       ALLOC_SUMB,          ALLOC_TAXONMASK,     ALLOC_SBRLENS,    ALLOC_SUMTAXAFOUND,
+    ALLOC_FULLTREES,     ALLOC_PARTORIGORDER, ALLOC_PRUNEDTAXA,    ALLOC_FULLCOMPTREES, ALLOC_TREEDISTANCES,
+    ALLOC_NUMFOUNDINRUN, ALLOC_AWITHINBRLENS, ALLOC_SUMSQB,        ALLOC_SWITHINBRLENS};
 
 class CompareTreeInProcess : public ::testing::Test {
 protected:
