@@ -87,7 +87,9 @@ double LogLike(int chain)
     double value[MAX_NUM_DIVS];
     for (int d = 0; d < numCurrentDivisions; d++) {
         ModelInfo *m = &modelInfo[d];
-        value[d] = m->lnLike[chain][state];
+        // A division without a Likelihood slot (continuous data) adds
+        // nothing, whatever an earlier run left in its record.
+        value[d] = m->Likelihood == nullptr ? 0.0 : m->lnLike[chain][state];
         if (m->upDateAll != 1 || m->Likelihood == nullptr)
             continue;
         if (DivisionLnLike(d, chain, &value[d]) != 0)

@@ -133,6 +133,13 @@ std::string Unindented(const std::string &out)
     return result;
 }
 
+// No report of a sanitizer build.
+void ExpectNoSanitizerReport(const CldResult &r)
+{
+    EXPECT_EQ(CountOf(r.err, "Sanitizer"), 0) << r.err;
+    EXPECT_EQ(CountOf(r.err, "runtime error"), 0) << r.err;
+}
+
 // The value of the "Chain 1 -- " line; NaN when there is none.
 double ChainValue(const std::string &out)
 {
@@ -156,6 +163,7 @@ TEST_P(InitialLogLikelihood, EqualsTheIndependentValue)
     // Whatever the run does after its initial values, it leaves nothing
     // allocated.
     EXPECT_EQ(r.out.find("has not been freed"), std::string::npos) << r.out;
+    ExpectNoSanitizerReport(r);
     EXPECT_NE(r.out.find("   Quitting program\n"), std::string::npos) << r.out;
 }
 
@@ -186,6 +194,7 @@ TEST(FailedEvaluation, StopsTheRunWithoutAValue)
     EXPECT_EQ(r.out.find("Chain 1 --"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("   Error in command \"Mcmc\"\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("has not been freed"), std::string::npos) << r.out;
+    ExpectNoSanitizerReport(r);
 
     // In batch mode the error ends the program with status 1.
     std::string dir = MakeTempDir();
@@ -213,6 +222,7 @@ TEST(Storage, AllocationLinesInOrder)
                                 "      Initial log likelihoods:\n"))
         << r.out;
     EXPECT_EQ(r.out.find("has not been freed"), std::string::npos) << r.out;
+    ExpectNoSanitizerReport(r);
 }
 
 // Data augmentation has no tip rows: refused before anything is allocated.
@@ -224,6 +234,7 @@ TEST(Storage, AugmentIsRefused)
         << r.out;
     EXPECT_EQ(r.out.find("Initializing conditional likelihoods for terminals"), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("has not been freed"), std::string::npos) << r.out;
+    ExpectNoSanitizerReport(r);
 }
 
 // Models whose likelihood the run cannot compute yet, or never: the run
@@ -250,6 +261,7 @@ TEST_P(RefusedModel, StopsBeforeAnyInitialValue)
     EXPECT_EQ(r.out.find("Chain 1 --"), std::string::npos) << r.out;
     EXPECT_TRUE(HasLines(r.out, "Error in command \"Mcmc\"\n")) << r.out;
     EXPECT_EQ(r.out.find("has not been freed"), std::string::npos) << r.out;
+    ExpectNoSanitizerReport(r);
 }
 
 INSTANTIATE_TEST_SUITE_P(

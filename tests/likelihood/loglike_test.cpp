@@ -207,6 +207,33 @@ TEST(MarkScalerNodes, FourTaxonUnrootedTree)
     EXPECT_TRUE(std::isfinite(LogLike(0)));
 }
 
+// A division without a Likelihood slot (continuous data gets none) is
+// skipped: nothing of it is computed and it adds nothing.
+TEST(LogLike, DivisionWithoutSlotsIsSkipped)
+{
+    RoadToLikelihood run("");
+    ASSERT_TRUE(run.ok) << run.out;
+    modelInfo[1].Likelihood = nullptr;
+    modelInfo[1].TiProbs = nullptr;
+    modelInfo[1].CondLikeDown = modelInfo[1].CondLikeRoot = modelInfo[1].CondLikeScaler = nullptr;
+    double value = LogLike(0);
+    ASSERT_TRUE(std::isfinite(value));
+    EXPECT_EQ(modelInfo[1].lnLike[0][curState[0]], 0.0);
+    EXPECT_EQ(value, modelInfo[0].lnLike[0][curState[0]] + modelInfo[2].lnLike[0][curState[0]]);
+}
+
+TEST(SetLikeFunctions, RefusesAnUnknownDataType)
+{
+    RoadToLikelihood run("");
+    ASSERT_TRUE(run.ok) << run.out;
+    int saved = modelInfo[2].dataType;
+    modelInfo[2].dataType = 99;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(SetLikeFunctions(), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "   ERROR: Data should be one of these types!\n");
+    modelInfo[2].dataType = saved;
+}
+
 // The taxa below a node, as a sorted string of their names' letters.
 std::string TipsBelow(const TreeNode *p)
 {
