@@ -225,4 +225,21 @@ void SetUpMoveTypes()
     moveTypes[4].proposalFn = Move_BrLen;
     moveTypes[18].proposalFn = Move_Local;
     moveTypes[22].proposalFn = Move_NodeSlider;
+    moveTypes[0].proposalFn = Move_Aamodel;
+    moveTypes[1].proposalFn = Move_AdgCorr;
+    moveTypes[2].proposalFn = Move_SymDir_M;
+    moveTypes[11].proposalFn = Move_ExtTBR;
+    moveTypes[16].proposalFn = Move_GammaShape_M;
+    moveTypes[20].proposalFn = Move_NNI;
+    moveTypes[21].proposalFn = Move_NNI_Hetero;
+    moveTypes[24].proposalFn = Move_Omega;
+    moveTypes[25].proposalFn = Move_Omega_M;
+    moveTypes[33].proposalFn = Move_Pinvar;
+    moveTypes[38].proposalFn = Move_RateMult_Dir;
+    moveTypes[39].proposalFn = Move_Revmat_Dir;
+    moveTypes[43].proposalFn = Move_Statefreqs_Dir;
+    moveTypes[44].proposalFn = Move_SymDirMultistate_Dir;
+    moveTypes[45].proposalFn = Move_Switch;
+    moveTypes[46].proposalFn = Move_Switch_M;
+    moveTypes[48].proposalFn = Move_Tratio_Dir;
 }

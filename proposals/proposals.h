@@ -93,3 +93,64 @@ int Move_NodeSlider(Param *param, int chain, int *seed, double *lnPriorRatio, do
 // along it, which may change the topology (topology parameters without a
 // clock that have one branch-length parameter).
 int Move_Local(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio, double *mvp);
+
+// ---------------------------------------------------------------------------
+// Unrooted topology moves
+// ---------------------------------------------------------------------------
+// Extending TBR: p's branch cut, the crown rerooted and q moved along the
+// root side by walks that go on with the extension probability mvp[0]; the
+// three branches around the cut multiplied with mvp[1]. Locked clades are
+// never entered and their locks follow the node that roots them.
+int Move_ExtTBR(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio, double *mvp);
+// Nearest-neighbour interchange on a topology without branch lengths; an
+// interchange that would split a constrained clade is refused (abortMove).
+int Move_NNI(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio, double *mvp);
+// Nearest-neighbour interchange on a topology shared by several branch-length
+// parameters, the five branches around it multiplied in every tree; the two
+// interchanges and no interchange have 1/3 each.
+int Move_NNI_Hetero(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio,
+                    double *mvp);
+
+// ---------------------------------------------------------------------------
+// Dirichlet proposals
+// ---------------------------------------------------------------------------
+// Each redraws a vector of proportions x as y ~ Dirichlet(alpha x), alpha
+// the move's tuning value, floored and renormalised.
+// The relative rates of the divisions; the multipliers keep a mean of 1
+// weighted by the characters.
+int Move_RateMult_Dir(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio,
+                      double *mvp);
+// The exchangeabilities (alpha times 1000 for amino acids).
+int Move_Revmat_Dir(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio,
+                    double *mvp);
+// The state frequencies under a Dirichlet prior.
+int Move_Statefreqs_Dir(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio,
+                        double *mvp);
+// The frequencies of one multistate standard character, drawn first.
+int Move_SymDirMultistate_Dir(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio,
+                              double *mvp);
+// The rate ratio kappa as the pair (kappa / (1 + kappa), 1 / (1 + kappa)).
+int Move_Tratio_Dir(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio,
+                    double *mvp);
+
+// ---------------------------------------------------------------------------
+// Sliders, multipliers and the amino-acid model pick
+// ---------------------------------------------------------------------------
+// Sliding windows (mvp[0] the window size).
+int Move_AdgCorr(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio, double *mvp);
+int Move_Pinvar(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio, double *mvp);
+// omega on [0.01, 1000] under the Beta prior of omega / (1 + omega), taken as
+// a density in omega.
+int Move_Omega(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio, double *mvp);
+// One of the two covarion switch rates, drawn first.
+int Move_Switch(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio, double *mvp);
+// Multipliers (mvp[0] the tuning value lambda).
+int Move_SymDir_M(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio, double *mvp);
+// 1 when the discrete gamma rates of the new shape cannot be computed.
+int Move_GammaShape_M(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio,
+                      double *mvp);
+int Move_Omega_M(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio, double *mvp);
+int Move_Switch_M(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio, double *mvp);
+// Another of the ten amino-acid models, uniformly; the state frequencies of
+// the first division follow it.
+int Move_Aamodel(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio, double *mvp);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,10 @@ struct MoveRow {
     int level;
 };
 
+std::ostream &operator<<(std::ostream &os, const MoveRow &e) { return os << "row " << e.row << " " << e.shortName; }
+
 class MoveTypeRowTest : public ::testing::TestWithParam<MoveRow> {
+
 protected:
     void SetUp() override { SetUpMoveTypes(); }
 };
@@ -60,8 +64,12 @@ TEST_P(MoveTypeRowTest, RowHasItsPublishedValues)
     EXPECT_EQ(mt.parsimonyBased, e.parsimonyBased);
     EXPECT_EQ(mt.level, e.level);
     // Rows whose proposal exists are checked with their moves (tests/proposals).
-    if (e.row != 4 && e.row != 18 && e.row != 22)
+    static const std::set<int> withProposal = {0, 1, 2, 4, 11, 16, 18, 20, 21, 22, 24, 25,
+                                               33, 38, 39, 43, 44, 45, 46, 48};
+    if (withProposal.count(e.row) == 0)
         EXPECT_EQ(mt.proposalFn, nullptr);
+    else
+        EXPECT_NE(mt.proposalFn, nullptr);
 }
 
 const char *const kLambda = "multiplier tuning parameter (lambda)";
