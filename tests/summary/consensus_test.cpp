@@ -53,6 +53,7 @@ TEST(Consensus, FiveTaxaConFileIsExact)
     std::string dir = CaseDir("five");
     CldResult r = RunSumtCase(dir, "five");
     EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(SanitizerReports(r), 0) << r.err;
     EXPECT_EQ(CountOf(r.out, "has not been freed"), 0) << r.out;
     EXPECT_EQ(CountOf(r.out, "Error in command"), 0) << r.out;
     EXPECT_EQ(ReadFileText(dir + "/five.con"),
@@ -148,6 +149,7 @@ TEST_P(ConsensusAgainstOracle, CladesSupportsAndLengths)
     std::string dir = CaseDir(c.name);
     CldResult r = RunSumtCase(dir, c.name, "", std::string("contype=") + c.contype);
     EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(SanitizerReports(r), 0) << r.err;
     EXPECT_EQ(CountOf(r.out, "Error in command"), 0) << r.out;
 
     std::vector<TreeStatement> trees = TreeStatements(ReadFileText(dir + "/" + c.name + ".con"));
@@ -214,6 +216,7 @@ TEST(Consensus, AHalfAndHalfTieOfConflictingSplitsTakesExactlyOne)
     std::string dir = CaseDir("tie");
     CldResult r = RunSumtCase(dir, "tie");
     EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(SanitizerReports(r), 0) << r.err;
     ReadTree tree = FirstConTree(dir, "tie", oracle, false);
     std::set<std::string> parts;
     for (const auto &[part, clade] : tree.clades) {
@@ -233,6 +236,7 @@ TEST(Consensus, RootedTreesWithoutLengths)
     std::string dir = CaseDir("rooted");
     CldResult r = RunSumtCase(dir, "rooted");
     EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(SanitizerReports(r), 0) << r.err;
     EXPECT_EQ(ReadFileText(dir + "/rooted.con"),
               "#NEXUS\n\n"
               "[ID: None Available]\n"
@@ -348,6 +352,7 @@ TEST(ConsensusDrawing, ATallTreeIsDrawnInParts)
     std::string dir = WriteCase(MakeTempDir(), names, tree, 4);
     CldResult r = RunCld({}, "execute c.nex\nsumt filename=c nruns=1\nquit\n", dir);
     EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(SanitizerReports(r), 0) << r.err;
     size_t clado = r.out.find("Clade credibility values:");
     size_t sub = r.out.find("   Subtree rooted at node 32:\n\n", clado);
     size_t root = r.out.find("   Root part of tree:\n\n", clado);
@@ -385,6 +390,7 @@ TEST(ConsensusDrawing, NamesOfEightyAndNinetyNineCharactersAreDrawnWhole)
     std::string dir = WriteCase(MakeTempDir(), names, "(1:0.1,2:0.2,(3:0.3,(4:0.4,5:0.5):0.05):0.06)", 3);
     CldResult r = RunCld({}, "execute c.nex\nsumt filename=c nruns=1\nquit\n", dir);
     EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(SanitizerReports(r), 0) << r.err;
     EXPECT_EQ(CountOf(r.out, "Error in command"), 0) << r.out;
     size_t clado = r.out.find("   Clade credibility values:\n\n");
     size_t phylo = r.out.find("   Phylogram:\n\n");
@@ -457,6 +463,7 @@ TEST(ConsensusDrawing, AllLengthsZeroDrawNoPhylogram)
     std::string dir = WriteCase(MakeTempDir(), names, "(1:0.0,2:0.0,(3:0.0,(4:0.0,5:0.0):0.0):0.0)", 3);
     CldResult r = RunCld({}, "execute c.nex\nsumt filename=c nruns=1\nquit\n", dir);
     EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(SanitizerReports(r), 0) << r.err;
     EXPECT_TRUE(HasLines(r.out, "   Phylogram:\n\n   Every branch length is 0: there is no phylogram to draw\n\n"))
         << r.out;
     EXPECT_EQ(CountOf(r.out, "expected changes per site"), 0);

@@ -40,6 +40,12 @@ inline CldResult RunSumtCase(const std::string &dir, const std::string &name, co
                   dir);
 }
 
+// Nothing of a sanitizer build's reports on the standard error.
+inline int SanitizerReports(const CldResult &r)
+{
+    return CountOf(r.err, "Sanitizer") + CountOf(r.err, "runtime error");
+}
+
 struct Clade {
     std::string prob;       // "%.6f", or the support as written ("0.60")
     double mean = 0.0;

@@ -63,6 +63,7 @@ TEST_P(TreeProbs, TopologiesAndCredibleSetsEqualTheOracle)
     std::string dir = CaseDir(c.name);
     CldResult r = RunSumtCase(dir, c.name);
     EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(SanitizerReports(r), 0) << r.err;
     EXPECT_EQ(CountOf(r.out, "has not been freed"), 0) << r.out;
 
     int total = 0;
@@ -150,6 +151,7 @@ TEST(TreeProbs, ATaxonLeftOutIsNotInTheTranslateTable)
     std::string dir = CaseDir("five");
     CldResult r = RunSumtCase(dir, "five", "delete Beta\n");
     EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(SanitizerReports(r), 0) << r.err;
     std::string text = ReadFileText(dir + "/five.trprobs");
     EXPECT_NE(text.find("   translate\n    1 Alpha,\n    2 Gamma,\n    3 Delta,\n    4 Eps;\n"), std::string::npos)
         << text;
@@ -167,6 +169,7 @@ TEST(TreeProbs, CalctrprobsNoOpensNoFileAndPrintsNothing)
     std::string dir = CaseDir("five");
     CldResult r = RunSumtCase(dir, "five", "", "calctrprobs=no");
     EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(SanitizerReports(r), 0) << r.err;
     EXPECT_FALSE(FileExists(dir + "/five.trprobs"));
     EXPECT_EQ(CountOf(r.out, "Calculating tree probabilities"), 0) << r.out;
     EXPECT_EQ(CountOf(r.out, "credible set"), 0) << r.out;
@@ -178,6 +181,7 @@ TEST(TreeProbs, ShowtreeprobsDrawsEveryTopology)
     std::string dir = CaseDir("five");
     CldResult r = RunSumtCase(dir, "five", "", "showtreeprobs=yes");
     EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(SanitizerReports(r), 0) << r.err;
     // The first tree, (1,2,(3,(4,5))), without supports or numbers: labels
     // of 5 characters leave w = 74 columns; tips at column 73, the clades at
     // (int)(73.5 - 73/3) = 49 and (int)(73.5 - 2 * 73/3) = 24.
@@ -222,6 +226,7 @@ TEST_P(Interchange, FilesAreTheOnesTheReadersAccepted)
     std::string dir = CaseDir(name);
     CldResult r = RunSumtCase(dir, name);
     EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(SanitizerReports(r), 0) << r.err;
     for (const char *suffix : {".con", ".trprobs"})
         EXPECT_EQ(ReadFileText(dir + "/" + name + suffix), ReadFileText(CaseData("interchange/" + name + suffix)))
             << suffix;
