@@ -234,6 +234,26 @@ TEST(SetLikeFunctions, RefusesAnUnknownDataType)
     modelInfo[2].dataType = saved;
 }
 
+// A rooted clock tree ((A,B),(C,D)): the cherries count 1 and do not scale,
+// the node above them counts 3 and scales. Its likelihood is computed
+// without a root branch.
+TEST(MarkScalerNodes, FourTaxonRootedTree)
+{
+    RoadToLikelihood run("usertree = ((A,B),(C,D));\nprset brlenspr=clock:uniform;\nmcmcp startingtree=user;", 4);
+    ASSERT_TRUE(run.ok) << run.out;
+    Tree *t = TreeOf(0);
+    ASSERT_EQ(t->isRooted, 1);
+    ASSERT_EQ(t->nIntNodes, 3);
+    EXPECT_EQ(t->intDownPass[0]->scalerNode, 0);
+    EXPECT_EQ(t->intDownPass[1]->scalerNode, 0);
+    EXPECT_EQ(t->intDownPass[2]->scalerNode, 1);
+    EXPECT_EQ(t->intDownPass[2], t->root->left);
+    int tiBits = t->intDownPass[2]->tiSpace[0];
+    EXPECT_TRUE(std::isfinite(LogLike(0)));
+    EXPECT_EQ(t->intDownPass[2]->tiSpace[0], tiBits);
+    EXPECT_NE(t->intDownPass[0]->tiSpace[0], 0);
+}
+
 // The taxa below a node, as a sorted string of their names' letters.
 std::string TipsBelow(const TreeNode *p)
 {
