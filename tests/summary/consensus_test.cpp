@@ -126,6 +126,16 @@ TEST(Consensus, DrawingsGoIntoTheLogToo)
     EXPECT_EQ(CountOf(r.out, Row("/" + Dashes(69) + " Alpha (1)")), 1) << r.out;
 }
 
+TEST(Consensus, RedirectSilencesTheMessagesButNotTheDrawings)
+{
+    std::string dir = CaseDir("five");
+    CldResult r = RunSumtCase(dir, "five", "mcmcp redirect=yes\n");
+    EXPECT_EQ(CountOf(r.out, "Clade credibility values"), 0) << r.out;
+    EXPECT_EQ(CountOf(r.out, "Credible sets of trees"), 0) << r.out;
+    EXPECT_EQ(CountOf(r.out, Row("/" + Dashes(69) + " Alpha (1)")), 1) << r.out;
+    EXPECT_EQ(CountOf(r.out, Row("/" + Dashes(12) + " Alpha (1)")), 1) << r.out;
+}
+
 // ---------------------------------------------------------------------------
 // Clades against DendroPy
 // ---------------------------------------------------------------------------
