@@ -56,7 +56,8 @@ void ReadDimensions(const std::string &path, int *taxa, int *sites)
 std::vector<LnlRow> ReadRows()
 {
     std::vector<LnlRow> rows;
-    // Our own table: tree and row lines.
+    // Our own table: tree lines (a name and a tree) and row lines (label,
+    // data, tree name, value, settings).
     std::map<std::string, std::string> trees;
     std::ifstream in(kHere + "/lnl_e2e/reference.txt");
     std::string line;
@@ -69,10 +70,10 @@ std::vector<LnlRow> ReadRows()
         } else if (kind == "row") {
             LnlRow row;
             row.label = data;
-            std::string dataName;
-            words >> dataName >> row.lnL;
+            std::string dataName, treeName;
+            words >> dataName >> treeName >> row.lnL;
             std::getline(words, row.settings);
-            row.tree = trees[dataName];
+            row.tree = trees[treeName];
             row.dataFile = dataName == "prot20x500" ? "lnl/prot20x500.nex" : "lnl_e2e/" + dataName + ".nex";
             rows.push_back(row);
         }

@@ -47,8 +47,8 @@ How each value is made:
   entry, the logarithms summed.
 
 Each line of reference.txt:
-    tree <data> <newick>
-    row <label> <data> <lnL> <settings>
+    tree <name> <newick>
+    row <label> <data> <tree name> <lnL> <settings>
 where <settings> are the lset and prset commands of the row.
 """
 import math
@@ -247,8 +247,8 @@ def main():
     hky = np.ones((4, 4))
     hky[0, 2] = hky[2, 0] = hky[1, 3] = hky[3, 1] = 2.0
 
-    def row(label, data, value, settings):
-        lines.append("row %s %s %.10f %s" % (label, data, value, settings))
+    def row(label, data, value, settings, tree_name=None):
+        lines.append("row %s %s %s %.10f %s" % (label, data, tree_name or data, value, settings))
 
     row("JC", "dna20x1000", lnl(tree, tips, scaled_q(np.ones((4, 4)), eq), eq, one),
         "lset nst=1 rates=equal; prset statefreqpr=fixed(equal);")
@@ -259,6 +259,13 @@ def main():
         % (fixed_pi, shape))
     row("GTR+G4", "dna20x1000", lnl(tree, tips, scaled_q(gtr_rates(exch), pi), pi, rates4),
         "lset nst=6 rates=gamma ngammacat=4; prset %s %s %s;" % (fixed_pi, revmat, shape))
+    # The rooted true tree (a clock tree) under the clock: the same model on
+    # the same unrooted tree.
+    rooted = parse_newick(open(os.path.join(OUT, "dna20x1000.tree")).read().strip().rstrip(";"))
+    lines.append("tree dna20x1000rooted " + newick(rooted))
+    row("GTR+G4-clock", "dna20x1000", lnl(rooted, tips, scaled_q(gtr_rates(exch), pi), pi, rates4),
+        "lset nst=6 rates=gamma ngammacat=4; prset %s %s %s brlenspr=clock:uniform;" % (fixed_pi, revmat, shape),
+        "dna20x1000rooted")
     row("GTR+I", "dna20x1000", lnl(tree, tips, scaled_q(gtr_rates(exch), pi), pi, one, 0.2),
         "lset nst=6 rates=propinv; prset %s %s pinvarpr=fixed(0.2);" % (fixed_pi, revmat))
 
