@@ -764,6 +764,8 @@ int ShowConPhylogram(FILE *fp, int numNodes, ConNode *root, int width)
 
 void ShowConNodes(ConNode *root)
 {
+    if (conNodes == nullptr || root == nullptr)
+        return;
     printf("root = %d\n", root->index);
     for (int i = 0; i < 2 * numTaxa; i++) {
         ConNode *p = &conNodes[i];
