@@ -46,6 +46,12 @@ How each value is made:
 - Felsenstein's pruning with a rescaling of every node vector by its largest
   entry, the logarithms summed.
 
+Checked once against IQ-TREE 2.0.7 (Debian) on the same trees with fixed
+branch lengths ("-te TREE -blfix"): HKY+I+G4 ("-m 'HKY{2.0}+F{0.3,0.2,0.22,
+0.28}+I{0.2}+G4{0.5}'") gave -12259.8489 against -12259.8489451751 here, and
+Mk+G4 on the variable binary sites ("-st BIN -m 'JC2+ASC+G4{0.5}'") gave
+-4257.5048 against -4257.5047504653 here.
+
 Each line of reference.txt:
     tree <name> <newick>
     row <label> <data> <tree name> <lnL> <settings>
