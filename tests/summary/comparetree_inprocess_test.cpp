@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -104,6 +105,11 @@ std::vector<Refusal> Refusals()
          0, "   Tree rep.31 in file DIR/f2.t is rooted, but the first sampled tree is unrooted\n"},
         {"File2IsMissing", FixedFile({0, 0}), "", 0, "Could not open file \"DIR/f2.t\""},
     };
+}
+
+void PrintTo(const Refusal &c, std::ostream *os)
+{
+    *os << c.name;
 }
 
 class CompareTreeRefuses : public CompareTreeInProcess, public ::testing::WithParamInterface<Refusal> {};
@@ -225,6 +231,11 @@ struct BrlensScan {
     int sumt;            // hasBrlens of sumt's scan
     int comparetree;     // hasBrlens of comparetree's
 };
+
+void PrintTo(const BrlensScan &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class CompareTreeScan : public ::testing::TestWithParam<BrlensScan> {};
 

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -155,6 +156,11 @@ struct OracleRun {
     bool brlens;
     const char *before = "";   // commands before comparetree
 };
+
+void PrintTo(const OracleRun &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class CompareTreeOracle : public ::testing::TestWithParam<OracleRun> {};
 
