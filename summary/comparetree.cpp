@@ -22,6 +22,7 @@ FILE *fpCompIn[2] = {nullptr, nullptr};   // the two tree files
 char *compLine = nullptr;                 // their line buffer (allocFlags slot 12)
 int compLineSize = 0;
 double *dT1 = nullptr, *dT2 = nullptr, *dT3 = nullptr;   // distances of the tree pairs
+bool ownDistances = false;                // they are this command's (allocFlags slot 71)
 
 const char *const BLANK_LINE = "                                                                                   \n";
 
@@ -415,6 +416,7 @@ int CompareTrees(int numParts)
     dT2 = (double *)AllocZeroed((size_t)numPairs * sizeof(double));
     dT3 = (double *)AllocZeroed((size_t)numPairs * sizeof(double));
     allocFlags[ALLOC_TREEDISTANCES] = 1;
+    ownDistances = true;
     if (dT1 == nullptr || dT2 == nullptr || dT3 == nullptr) {
         LogPrint("%s   Problem allocating topological distances\n", indent);
         return 1;
@@ -574,7 +576,9 @@ int RunCompareTree()
 
 void ReleaseCompareTree()
 {
-    if (allocFlags[ALLOC_SUMTSTRING] == 1) {
+    // The line buffer and the distances are released only when this command
+    // holds them: a slot found set at the start belongs to someone else.
+    if (compLine != nullptr) {
         free(compLine);
         compLine = nullptr;
         allocFlags[ALLOC_SUMTSTRING] = 0;
@@ -584,7 +588,8 @@ void ReleaseCompareTree()
         partOrigOrder = nullptr;
         allocFlags[ALLOC_PARTORIGORDER] = 0;
     }
-    if (allocFlags[ALLOC_TREEDISTANCES] == 1) {
+    if (ownDistances) {
+        ownDistances = false;
         free(dT1);
         free(dT2);
         free(dT3);

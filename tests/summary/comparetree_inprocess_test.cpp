@@ -176,6 +176,26 @@ TEST_F(CompareTreeInProcess, StateLeftBySumtOfSeveralRunsDoesNotReachIt)
     EXPECT_EQ(treesHaveBrlens, 0);
 }
 
+TEST_F(CompareTreeInProcess, ASlotLeftSetIsRefusedAndLeftToItsOwner)
+{
+    WriteFile(dir, "f1.t", FixedFile({0, 0}));
+    struct Case {
+        int slot;
+        const char *message;
+    };
+    for (const Case &c : {Case{ALLOC_SUMTSTRING, "   Comparetree string is already allocated\n"},
+                          Case{ALLOC_TREEDISTANCES, "   Topological distances all ready allocated\n"}}) {
+        allocFlags[c.slot] = 1;
+        std::string out = Compare("f1.t", "f1.t", 0);
+        EXPECT_EQ(status, 1) << out;
+        EXPECT_TRUE(HasLines(out, c.message)) << out;
+        EXPECT_EQ(allocFlags[c.slot], 1) << c.slot;
+        allocFlags[c.slot] = 0;
+        for (int slot : kCompareSlots)
+            EXPECT_EQ(allocFlags[slot], 0) << "slot " << slot;
+    }
+}
+
 TEST_F(CompareTreeInProcess, TheRunIdentifierHeadsBothFiles)
 {
     WriteFile(dir, "f1.t", FixedFile({0, 0}));
