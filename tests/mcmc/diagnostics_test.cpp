@@ -150,7 +150,10 @@ struct ParseCase {
     std::vector<std::string> splits;    // the splits that count into the counters
 };
 
+std::ostream &operator<<(std::ostream &os, const ParseCase &c) { return os << c.name; }
+
 class ParseTreeStringTable : public Diagnostics, public testing::WithParamInterface<ParseCase> {};
+
 
 TEST_P(ParseTreeStringTable, GivesTheChainShapeAndItsSplits)
 {

@@ -79,7 +79,10 @@ struct PriorCase {
     std::vector<std::string> terms;                    // names in the reference table
 };
 
+std::ostream &operator<<(std::ostream &os, const PriorCase &c) { return os << c.name; }
+
 class LogPriorTable : public ::testing::TestWithParam<PriorCase> {};
+
 
 TEST_P(LogPriorTable, EqualsTheSumOfTheReferenceTerms)
 {

@@ -203,7 +203,10 @@ struct StopCase {
     const char *answer;       // what the user types after Ctrl-C ("" = the input ends)
 };
 
+std::ostream &operator<<(std::ostream &os, const StopCase &c) { return os << c.label; }
+
 class CtrlC : public ::testing::TestWithParam<StopCase> {};
+
 
 TEST_P(CtrlC, StopsWithWholeFilesAndLeavesTheSeed)
 {

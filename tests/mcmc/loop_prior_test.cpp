@@ -115,7 +115,10 @@ struct UniformCase {
     int ngen;
 };
 
+std::ostream &operator<<(std::ostream &os, const UniformCase &c) { return os << c.label; }
+
 class UniformPrior : public ::testing::TestWithParam<UniformCase> {};
+
 
 TEST_P(UniformPrior, EveryBranchUniformAndTheTopologyFixed)
 {

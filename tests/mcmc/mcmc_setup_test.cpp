@@ -82,6 +82,8 @@ struct RefusedRun {
     const char *message;
 };
 
+std::ostream &operator<<(std::ostream &os, const RefusedRun &c) { return os << CaseText(c.commands); }
+
 class McmcRefused : public ::testing::TestWithParam<RefusedRun> {};
 
 // These are refused before the run identifier is drawn or anything is
@@ -216,7 +218,10 @@ struct FileNameCase {
     int status;     // of the command: mcmc stops in its set-up after the names are made
 };
 
+std::ostream &operator<<(std::ostream &os, const FileNameCase &c) { return os << CaseText(c.command); }
+
 class SummaryFileNames : public McmcpSettings, public ::testing::WithParamInterface<FileNameCase> {};
+
 
 TEST_P(SummaryFileNames, FollowTheChainFileName)
 {

@@ -45,6 +45,8 @@ struct McmcpCase {
     int status;             // exit status of the batch run
 };
 
+std::ostream &operator<<(std::ostream &os, const McmcpCase &c) { return os << CaseText(c.commands); }
+
 class McmcpCommands : public ::testing::TestWithParam<McmcpCase> {};
 
 TEST_P(McmcpCommands, PrintTheirLines)
@@ -203,6 +205,8 @@ struct YesNoParm {
     const char *no;
     const char *invalid;
 };
+
+std::ostream &operator<<(std::ostream &os, const YesNoParm &p) { return os << p.name; }
 
 class McmcpYesNo : public ::testing::TestWithParam<YesNoParm> {};
 
@@ -370,7 +374,10 @@ struct NoMatrixCase {
     const char *expected;
 };
 
+std::ostream &operator<<(std::ostream &os, const NoMatrixCase &c) { return os << CaseText(c.command); }
+
 class NoMatrix : public ::testing::TestWithParam<NoMatrixCase> {};
+
 
 TEST_P(NoMatrix, CharacterMatrixMustBeDefinedFirst)
 {

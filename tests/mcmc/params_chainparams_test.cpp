@@ -40,7 +40,10 @@ struct SubtypeCase {
     int nValues, nSubValues;
 };
 
+std::ostream &operator<<(std::ostream &os, const SubtypeCase &c) { return os << c.name; }
+
 class SubtypeTable : public ::testing::TestWithParam<SubtypeCase> {};
+
 
 TEST_P(SubtypeTable, KindSubtypeColumnsAndCounts)
 {

@@ -38,7 +38,10 @@ struct ModelCase {
     const char *commands;
 };
 
+std::ostream &operator<<(std::ostream &os, const ModelCase &c) { return os << c.name; }
+
 class EveryKindOfParameter : public ::testing::TestWithParam<ModelCase> {};
+
 
 TEST_P(EveryKindOfParameter, GetsPastTheStartValuesAndLeavesNothingAllocated)
 {

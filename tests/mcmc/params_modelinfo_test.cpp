@@ -33,7 +33,10 @@ struct ModelInfoCase {
     Expected e;
 };
 
+std::ostream &operator<<(std::ostream &os, const ModelInfoCase &c) { return os << c.name; }
+
 class SetModelInfoTable : public ::testing::TestWithParam<ModelInfoCase> {};
+
 
 TEST_P(SetModelInfoTable, DerivesTheModelFields)
 {

@@ -82,7 +82,10 @@ struct ShapeCase {
     double start;
 };
 
+std::ostream &operator<<(std::ostream &os, const ShapeCase &c) { return os << c.name; }
+
 class ShapeStart : public ::testing::TestWithParam<ShapeCase> {};
+
 
 TEST_P(ShapeStart, StartsAtOneHalfOrTheMidpoint)
 {

@@ -208,7 +208,10 @@ struct NameCase {
     const char *written;
 };
 
+std::ostream &operator<<(std::ostream &os, const NameCase &c) { return os << c.label; }
+
 class TranslateNames : public ::testing::TestWithParam<NameCase> {};
+
 
 TEST_P(TranslateNames, QuotedUnlessLettersDigitsUnderscoreAndPoint)
 {

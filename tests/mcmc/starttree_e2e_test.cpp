@@ -55,6 +55,8 @@ struct RoadCase {
     std::vector<std::string> lines;   // in order, before the moves
 };
 
+std::ostream &operator<<(std::ostream &os, const RoadCase &c) { return os << c.name; }
+
 class StartTreeRoadTest : public ::testing::TestWithParam<RoadCase> {};
 
 TEST_P(StartTreeRoadTest, GetsToTheMovesInUse)
@@ -114,7 +116,10 @@ struct RefusalCase {
     std::vector<std::string> lines;
 };
 
+std::ostream &operator<<(std::ostream &os, const RefusalCase &c) { return os << c.name; }
+
 class StartTreeRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
+
 
 TEST_P(StartTreeRefusalTest, FailsWithItsMessages)
 {

@@ -88,6 +88,11 @@ struct RandomCase {
     int outgroup;
 };
 
+std::ostream &operator<<(std::ostream &os, const RandomCase &c)
+{
+    return os << c.n << (c.isRooted ? " taxa rooted" : " taxa unrooted") << ", outgroup " << c.outgroup;
+}
+
 class RandomTreeTest : public ::testing::TestWithParam<RandomCase> {};
 
 TEST_P(RandomTreeTest, BinaryNumberedWithStartLengths)
@@ -237,6 +242,8 @@ struct ConstrainedCase {
     std::vector<std::string> lines;               // expected in the output, in order
     std::vector<int> kept;                        // constraints enforced afterwards
 };
+
+std::ostream &operator<<(std::ostream &os, const ConstrainedCase &c) { return os << c.name; }
 
 class ConstrainedTreeTest : public ::testing::TestWithParam<ConstrainedCase> {};
 
@@ -710,7 +717,10 @@ struct UserRefusal {
     std::vector<std::string> lines;
 };
 
+std::ostream &operator<<(std::ostream &os, const UserRefusal &c) { return os << c.name; }
+
 class UserRefusalTest : public ::testing::TestWithParam<UserRefusal> {};
+
 
 TEST_P(UserRefusalTest, FailsWithItsMessages)
 {

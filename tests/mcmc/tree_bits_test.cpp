@@ -26,7 +26,10 @@ struct PairCase {
     int subset;        // IsPartSubset(a, b)
 };
 
+std::ostream &operator<<(std::ostream &os, const PairCase &c) { return os << c.name; }
+
 class BitPairTest : public ::testing::TestWithParam<PairCase> {};
+
 
 TEST_P(BitPairTest, CompatibleAndSubset)
 {

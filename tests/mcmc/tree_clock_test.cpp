@@ -155,7 +155,10 @@ struct ClockCase {
     int satisfied;
 };
 
+std::ostream &operator<<(std::ostream &os, const ClockCase &c) { return os << c.name; }
+
 class IsClockSatisfiedTest : public ::testing::TestWithParam<ClockCase> {};
+
 
 TEST_P(IsClockSatisfiedTest, Table)
 {

@@ -142,7 +142,13 @@ struct ShapeCase {
     int numTaxa, isRooted, nNodes, nIntNodes;
 };
 
+std::ostream &operator<<(std::ostream &os, const ShapeCase &c)
+{
+    return os << c.numTaxa << (c.isRooted ? " taxa rooted" : " taxa unrooted");
+}
+
 class AllocateTreeShape : public ::testing::TestWithParam<ShapeCase> {};
+
 
 TEST_P(AllocateTreeShape, NodesAndInteriorNodes)
 {

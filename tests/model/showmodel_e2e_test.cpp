@@ -336,7 +336,10 @@ struct TopologyCase {
     const char *expected;   // from the grid to the end of the printout, without the indent
 };
 
+std::ostream &operator<<(std::ostream &os, const TopologyCase &c) { return os << c.name; }
+
 class TopologySameness : public ::testing::TestWithParam<TopologyCase> {};
+
 
 TEST_P(TopologySameness, GridAndParameters)
 {
