@@ -21,7 +21,16 @@ struct E2eCase {
     int status;             // exit status of the batch run
 };
 
-std::ostream &operator<<(std::ostream &os, const E2eCase &c) { return os << CaseText(c.commands); }
+// A long case is told from the others by its last command: the name shows
+// its end.
+std::ostream &operator<<(std::ostream &os, const E2eCase &c)
+{
+    std::string commands = c.commands;
+    if (commands.size() <= 50)
+        return os << CaseText(commands);
+    return os << "..." << CaseText(commands.substr(commands.size() - 50));
+}
+
 
 class PrsetCommands : public ::testing::TestWithParam<E2eCase> {};
 
