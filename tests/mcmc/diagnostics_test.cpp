@@ -154,7 +154,6 @@ std::ostream &operator<<(std::ostream &os, const ParseCase &c) { return os << c.
 
 class ParseTreeStringTable : public Diagnostics, public testing::WithParamInterface<ParseCase> {};
 
-
 TEST_P(ParseTreeStringTable, GivesTheChainShapeAndItsSplits)
 {
     const ParseCase &c = GetParam();

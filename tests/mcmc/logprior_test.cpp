@@ -83,7 +83,6 @@ std::ostream &operator<<(std::ostream &os, const PriorCase &c) { return os << c.
 
 class LogPriorTable : public ::testing::TestWithParam<PriorCase> {};
 
-
 TEST_P(LogPriorTable, EqualsTheSumOfTheReferenceTerms)
 {
     const PriorCase &c = GetParam();

@@ -207,7 +207,6 @@ std::ostream &operator<<(std::ostream &os, const StopCase &c) { return os << c.l
 
 class CtrlC : public ::testing::TestWithParam<StopCase> {};
 
-
 TEST_P(CtrlC, StopsWithWholeFilesAndLeavesTheSeed)
 {
     std::string dir = MakeTempDir();

@@ -119,7 +119,6 @@ std::ostream &operator<<(std::ostream &os, const UniformCase &c) { return os << 
 
 class UniformPrior : public ::testing::TestWithParam<UniformCase> {};
 
-
 TEST_P(UniformPrior, EveryBranchUniformAndTheTopologyFixed)
 {
     for (int seed : kSeeds) {

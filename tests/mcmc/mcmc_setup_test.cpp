@@ -222,7 +222,6 @@ std::ostream &operator<<(std::ostream &os, const FileNameCase &c) { return os <<
 
 class SummaryFileNames : public McmcpSettings, public ::testing::WithParamInterface<FileNameCase> {};
 
-
 TEST_P(SummaryFileNames, FollowTheChainFileName)
 {
     const FileNameCase &c = GetParam();

@@ -378,7 +378,6 @@ std::ostream &operator<<(std::ostream &os, const NoMatrixCase &c) { return os <<
 
 class NoMatrix : public ::testing::TestWithParam<NoMatrixCase> {};
 
-
 TEST_P(NoMatrix, CharacterMatrixMustBeDefinedFirst)
 {
     const NoMatrixCase &c = GetParam();

@@ -39,7 +39,6 @@ struct MoveRow {
 std::ostream &operator<<(std::ostream &os, const MoveRow &e) { return os << "row " << e.row << " " << e.shortName; }
 
 class MoveTypeRowTest : public ::testing::TestWithParam<MoveRow> {
-
 protected:
     void SetUp() override { SetUpMoveTypes(); }
 };

@@ -44,7 +44,6 @@ std::ostream &operator<<(std::ostream &os, const SubtypeCase &c) { return os << 
 
 class SubtypeTable : public ::testing::TestWithParam<SubtypeCase> {};
 
-
 TEST_P(SubtypeTable, KindSubtypeColumnsAndCounts)
 {
     const SubtypeCase &c = GetParam();

@@ -42,7 +42,6 @@ std::ostream &operator<<(std::ostream &os, const ModelCase &c) { return os << c.
 
 class EveryKindOfParameter : public ::testing::TestWithParam<ModelCase> {};
 
-
 TEST_P(EveryKindOfParameter, GetsPastTheStartValuesAndLeavesNothingAllocated)
 {
     CldResult r = RunModel(GetParam().commands);

@@ -37,7 +37,6 @@ std::ostream &operator<<(std::ostream &os, const ModelInfoCase &c) { return os <
 
 class SetModelInfoTable : public ::testing::TestWithParam<ModelInfoCase> {};
 
-
 TEST_P(SetModelInfoTable, DerivesTheModelFields)
 {
     const ModelInfoCase &c = GetParam();

@@ -86,7 +86,6 @@ std::ostream &operator<<(std::ostream &os, const ShapeCase &c) { return os << c.
 
 class ShapeStart : public ::testing::TestWithParam<ShapeCase> {};
 
-
 TEST_P(ShapeStart, StartsAtOneHalfOrTheMidpoint)
 {
     SetUpModel({DNA}, {"lset rates=gamma;", std::string("prset shapepr=") + GetParam().prior + ";"});

@@ -212,7 +212,6 @@ std::ostream &operator<<(std::ostream &os, const NameCase &c) { return os << c.l
 
 class TranslateNames : public ::testing::TestWithParam<NameCase> {};
 
-
 TEST_P(TranslateNames, QuotedUnlessLettersDigitsUnderscoreAndPoint)
 {
     EXPECT_EQ(TranslateName(GetParam().name), GetParam().written);

@@ -120,7 +120,6 @@ std::ostream &operator<<(std::ostream &os, const RefusalCase &c) { return os << 
 
 class StartTreeRefusalTest : public ::testing::TestWithParam<RefusalCase> {};
 
-
 TEST_P(StartTreeRefusalTest, FailsWithItsMessages)
 {
     const RefusalCase &c = GetParam();

@@ -721,7 +721,6 @@ std::ostream &operator<<(std::ostream &os, const UserRefusal &c) { return os << 
 
 class UserRefusalTest : public ::testing::TestWithParam<UserRefusal> {};
 
-
 TEST_P(UserRefusalTest, FailsWithItsMessages)
 {
     const UserRefusal &c = GetParam();

@@ -30,7 +30,6 @@ std::ostream &operator<<(std::ostream &os, const PairCase &c) { return os << c.n
 
 class BitPairTest : public ::testing::TestWithParam<PairCase> {};
 
-
 TEST_P(BitPairTest, CompatibleAndSubset)
 {
     const PairCase &c = GetParam();

@@ -159,7 +159,6 @@ std::ostream &operator<<(std::ostream &os, const ClockCase &c) { return os << c.
 
 class IsClockSatisfiedTest : public ::testing::TestWithParam<ClockCase> {};
 
-
 TEST_P(IsClockSatisfiedTest, Table)
 {
     TaxaSetUp taxa;

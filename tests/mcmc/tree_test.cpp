@@ -149,7 +149,6 @@ std::ostream &operator<<(std::ostream &os, const ShapeCase &c)
 
 class AllocateTreeShape : public ::testing::TestWithParam<ShapeCase> {};
 
-
 TEST_P(AllocateTreeShape, NodesAndInteriorNodes)
 {
     const ShapeCase &c = GetParam();

@@ -31,7 +31,6 @@ std::ostream &operator<<(std::ostream &os, const E2eCase &c)
     return os << "..." << CaseText(commands.substr(commands.size() - 50));
 }
 
-
 class PrsetCommands : public ::testing::TestWithParam<E2eCase> {};
 
 TEST_P(PrsetCommands, PrintTheirLines)

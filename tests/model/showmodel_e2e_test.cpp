@@ -340,7 +340,6 @@ std::ostream &operator<<(std::ostream &os, const TopologyCase &c) { return os <<
 
 class TopologySameness : public ::testing::TestWithParam<TopologyCase> {};
 
-
 TEST_P(TopologySameness, GridAndParameters)
 {
     const TopologyCase &c = GetParam();
