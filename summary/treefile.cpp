@@ -364,18 +364,22 @@ int CheckSameTaxaAsFirstTree()
         firstTreeRooted = isSumtTreeRooted;
         return 0;
     }
+    // comparetree holds the trees of its second file against the first
+    // sampled tree of its first file.
+    char first[FILENAME_LENGTH + 40] = "the first sampled tree";
+    if (inComparetree == 1 && curCompFile == 1)
+        snprintf(first, sizeof(first), "the first sampled tree of file %s", comparetreeParams.fileName1);
     for (int i = 0; i < numTaxa; i++) {
         int inFirst = (int)(((unsigned)firstTreeTaxa[i / 32] >> (i % 32)) & 1u);
         if (inFirst != (tempSet[i] == 1 ? 1 : 0)) {
-            LogPrint("%s   Tree %s in file %s does not hold the same taxa as the first sampled tree\n", indent,
-                     sumtTreeName, curTreeFileName);
+            LogPrint("%s   Tree %s in file %s does not hold the same taxa as %s\n", indent, sumtTreeName,
+                     curTreeFileName, first);
             return 1;
         }
     }
     if (firstTreeRooted != isSumtTreeRooted) {
-        LogPrint("%s   Tree %s in file %s is %s, but the first sampled tree is %s\n", indent, sumtTreeName,
-                 curTreeFileName, isSumtTreeRooted == 1 ? "rooted" : "unrooted",
-                 firstTreeRooted == 1 ? "rooted" : "unrooted");
+        LogPrint("%s   Tree %s in file %s is %s, but %s is %s\n", indent, sumtTreeName, curTreeFileName,
+                 isSumtTreeRooted == 1 ? "rooted" : "unrooted", first, firstTreeRooted == 1 ? "rooted" : "unrooted");
         return 1;
     }
     return 0;

@@ -98,11 +98,12 @@ std::vector<Refusal> Refusals()
          "   Read 2 trees from last tree block (sampling 0 of them)\n   No trees read in\n"},
         {"File2HoldsATaxonThatFile1Lacks",
          sumtfiles::Header() + sumtfiles::TreeLine(0, "(1:0.1,2:0.2,(3:0.3,4:0.4):0.06)") + "end;\n",
-         FixedFile({0, 0}), 0, "   Tree rep.1 in file " + std::string("DIR") + "/f2.t does not hold the same taxa"},
+         FixedFile({0, 0}), 0,
+         "   Tree rep.1 in file DIR/f2.t does not hold the same taxa as the first sampled tree of file DIR/f1.t\n"},
         {"ATreeOfFile2LacksATaxon", FixedFile({0, 0}), withLast("(1:0.1,2:0.2,(3:0.3,4:0.4):0.06)"), 0,
-         "   Tree rep.31 in file DIR/f2.t does not hold the same taxa as the first sampled tree\n"},
+         "   Tree rep.31 in file DIR/f2.t does not hold the same taxa as the first sampled tree of file DIR/f1.t\n"},
         {"ATreeOfFile2IsRooted", FixedFile({0, 0}), withLast("((1:0.1,2:0.2):0.1,(3:0.3,(4:0.4,5:0.5):0.05):0.06)"),
-         0, "   Tree rep.31 in file DIR/f2.t is rooted, but the first sampled tree is unrooted\n"},
+         0, "   Tree rep.31 in file DIR/f2.t is rooted, but the first sampled tree of file DIR/f1.t is unrooted\n"},
         {"File2IsMissing", FixedFile({0, 0}), "", 0, "Could not open file \"DIR/f2.t\""},
     };
 }
