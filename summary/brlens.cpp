@@ -76,7 +76,7 @@ int RereadRunFile(int t, int r)
 
     // The reduced scan: only the last block's lines are wanted.
     TreeFileScan scan;
-    ScanTreeFile(fpRereading, rereadLine, rereadLineSize, 1, &scan);
+    ScanTreeFile(fpRereading, rereadLine, rereadLineSize, SCAN_BRLENS, &scan);
     if (r == 0) {
         LogPrint("\n%s   Rereading trees to process branch length values. Reading status:\n\n", indent);
         LogPrint("%s   0      10      20      30      40      50      60      70      80      90     100\n", indent);
