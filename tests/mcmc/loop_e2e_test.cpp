@@ -280,6 +280,39 @@ TEST(EndOfRunE2E, OneChainReport)
     EXPECT_EQ(r.out.find("not tried"), std::string::npos);
 }
 
+// Two runs of one chain: a parameter and a tree file per run, the report
+// per run, and no swap table.
+TEST(EndOfRunE2E, TwoRunsOfOneChain)
+{
+    std::string dir = MakeTempDir();
+    WriteFile(dir, "five.nex", kFiveTaxa);
+    std::string file = WriteFile(dir, "run.nex",
+                                 "#NEXUS\nbegin cladora;\nset autoclose=yes nowarnings=yes autooverwrite=yes;\n"
+                                 "execute five.nex;\nprops;\nmcmc data=no nruns=2 nchains=1 mcmcdiagn=no ngen=300 "
+                                 "samplefreq=100 printfreq=100 seed=8 filename=r;\nend;\n");
+    CldResult r = RunCld({file}, PropsAlone(kLocalRow), dir);
+    ASSERT_EQ(r.status, 0) << r.out;
+    for (int run = 1; run <= 2; run++) {
+        ParamSamples p;
+        TreeSamples t;
+        std::string error;
+        std::string base = dir + "/r.run" + std::to_string(run);
+        ASSERT_TRUE(ReadParamFile(base + ".p", &p, &error)) << error;
+        ASSERT_TRUE(ReadTreeFile(base + ".t", &t, &error)) << error;
+        EXPECT_EQ(p.rows.size(), 4u);
+        EXPECT_TRUE(t.ended);
+    }
+    EXPECT_FALSE(FileExists(dir + "/r.p"));
+    EXPECT_NE(r.out.find("          1 -- 0.000 * 0.000 \n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("      Likelihood of best state for run 1 was 0.00\n"
+                         "      Likelihood of best state for run 2 was 0.00\n"
+                         "      Acceptance rates for the moves in run 1:\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("      Acceptance rates for the moves in run 2:\n"), std::string::npos);
+    EXPECT_EQ(r.out.find("Chain swap information"), std::string::npos);
+}
+
 // Runs of several chains and the diagnostics come later: they stop before
 // the first generation.
 TEST(NotYetE2E, SeveralChainsOrDiagnosticsStopBeforeTheLoop)
