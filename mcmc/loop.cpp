@@ -347,15 +347,6 @@ void PrintEndOfRun(double seconds, double cpuSeconds)
 
 int RunGenerations(int *seed)
 {
-    // Swaps between chains and the convergence diagnostics come later.
-    if (chainParams.numChains > 1) {
-        LogPrint("%s   Runs of several chains (Nchains > 1) are not available yet\n", indent);
-        return 1;
-    }
-    if (chainParams.mcmcDiagn == 1) {
-        LogPrint("%s   Convergence diagnostics (Mcmcdiagn = Yes) are not available yet\n", indent);
-        return 1;
-    }
     if (numMovesInUse == 0) {
         LogPrint("%s   No move applies to the parameters of this run\n", indent);
         return 1;
@@ -379,10 +370,18 @@ int RunGenerations(int *seed)
         for (int j = 0; j < numLocalChains; j++)
             if (DoOneMove(j, seed) == 1)
                 return 1;
+        if (chainParams.numChains > 1 && gen % chainParams.swapFreq == 0 && SwapChainsOfRuns(seed) == 1) {
+            LogPrint("%s   Unsuccessful swap of states\n", indent);
+            return 1;
+        }
         if (gen == 1 || gen % chainParams.printFreq == 0)
             PrintToScreen(gen, (double)time(nullptr), (double)start);
         if (gen == 1 || gen == chainParams.numGen || gen % chainParams.sampleFreq == 0)
             if (PrintSamplesToFiles(gen) == 1)
+                return 1;
+        if (chainParams.mcmcDiagn == 1 &&
+            (gen == 1 || gen == chainParams.numGen || gen % chainParams.diagnFreq == 0))
+            if (DiagnoseConvergence(gen, &stopFlag) == 1 || PrintMcmcFile(gen) == 1)
                 return 1;
         if (chainParams.stopRule == 1 && stopFlag == 1) {
             LogPrint("\n%s   Analysis stopped because convergence diagnostic hit stop value.\n", indent);
@@ -401,5 +400,10 @@ int RunGenerations(int *seed)
     ClosePrintFiles();
     LogPrint("\n");
     PrintEndOfRun(difftime(time(nullptr), start), cpu.seconds);
+    if (PrintSwapInfo() == 1) {
+        LogPrint("%s   PrintSwapInfo failed\n", indent);
+        return 1;
+    }
+    PrintConvergenceWarning();
     return 0;
 }

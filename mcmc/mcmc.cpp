@@ -155,15 +155,15 @@ static const RunSlot runSlots[] = {
     {54, nullptr},   // siteJump
     {55, nullptr},   // markovTis
     {57, FreeStdTypes},   // stdType, nStates, tiIndex, bsIndex
-    {64, nullptr},   // swapInfo
+    {64, FreeSwapInfo},   // swapInfo
     {65, FreeSympiIndex},    // sympiIndex
     {66, nullptr},   // posSelProbs
     {73, FreeAncStateCondLikes},   // ancStateCondLikes
-    {74, nullptr},   // partition counters
+    {74, FreePartitionCounters},   // partition counters
     {75, FreePrintFiles},   // sample files and their handles
-    {76, nullptr},   // chainParams.stat
-    {77, nullptr},   // chainParams.utree
-    {78, nullptr},   // chainParams.rtree
+    {76, FreeTopologyStats},   // chainParams.stat
+    {77, FreeDiagnosticsUtree},   // chainParams.utree
+    {78, FreeDiagnosticsRtree},   // chainParams.rtree
 };
 
 void ReleaseRunMemory()
@@ -220,6 +220,8 @@ int DoMcmc()
     }
     LogPrint("%s   Running Markov chain\n", indent);
     if (CheckUserTemperatures() == 1)
+        return AbandonRun();
+    if (CheckChainHeats() == 1)
         return AbandonRun();
     if (CheckNumberOfChains() == 1)
         return AbandonRun();

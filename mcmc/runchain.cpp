@@ -131,6 +131,10 @@ int RunChain(int *seed)
         return 1;
     if (AllocateChainArrays() == 1)
         return 1;
+    if (AllocateSwapInfo() == 1)
+        return 1;
+    if (SetUpDiagnostics() == 1)
+        return 1;
     ResetChainIds();
 
     MarkScalerNodes();

@@ -611,8 +611,10 @@ int PrintSamplesToFiles(int gen)
                 FreePrintString();
                 calibrated++;
             }
-            // The partition counters of the diagnostics come with several
-            // runs (not available yet; the loop refuses such runs).
+            if (chainParams.mcmcDiagn == 1 && chainParams.numRuns > 1 &&
+                (chainParams.relBurnin == 1 || (long)gen >= (long)chainParams.sampleFreq * chainParams.burnin) &&
+                AddTreeToPartitionCounters(tree, t, run) == 1)
+                return 1;
         }
     }
     return 0;
