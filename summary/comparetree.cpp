@@ -23,6 +23,7 @@ char *compLine = nullptr;                 // their line buffer (allocFlags slot 
 int compLineSize = 0;
 double *dT1 = nullptr, *dT2 = nullptr, *dT3 = nullptr;   // distances of the tree pairs
 bool ownDistances = false;                // they are this command's (allocFlags slot 71)
+int compWriteFailed = 0;                  // a write to an output file failed
 
 const char *const BLANK_LINE = "                                                                                   \n";
 
@@ -278,7 +279,8 @@ void PrintCompPartitions()
         LogPrint("%s   %4d -- ", indent, k + 1);
         ShowPartitionString(treePartsFound + (size_t)k * numWordsPerPart, numIncludedSumtTaxa);
         LogPrint("   %4d %4d %1.3lf %1.3lf\n", n1, n2, n1 / kept1, n2 / kept2);
-        FilePrint(fpCompParts, "%d\t%d\t%d\t%1.3lf\t%1.3lf\n", k + 1, n1, n2, n1 / kept1, n2 / kept2);
+        if (FilePrint(fpCompParts, "%d\t%d\t%d\t%1.3lf\t%1.3lf\n", k + 1, n1, n2, n1 / kept1, n2 / kept2) != 0)
+            compWriteFailed = 1;
     }
 }
 
@@ -425,10 +427,13 @@ int CompareTrees(int numParts)
         if (DistancesOfPair(i, i, numParts, &dT1[i], &dT2[i], &dT3[i]))
             return 1;
     for (int i = 0; i < numPairs; i++) {
+        int failed;
         if (treesHaveBrlens == 1)
-            FilePrint(fpDists, "%d\t%lf\t%lf\t%lf\n", i + 1, dT1[i], dT2[i], dT3[i]);
+            failed = FilePrint(fpDists, "%d\t%lf\t%lf\t%lf\n", i + 1, dT1[i], dT2[i], dT3[i]);
         else
-            FilePrint(fpDists, "%d\t%lf\n", i + 1, dT1[i]);
+            failed = FilePrint(fpDists, "%d\t%lf\n", i + 1, dT1[i]);
+        if (failed != 0)
+            compWriteFailed = 1;
     }
 
     LogPrint("\n");
@@ -485,6 +490,7 @@ int RunCompareTree()
     curCompFile = 0;
     isRereadingBrlens = 0;
     fpCompParts = fpDists = nullptr;
+    compWriteFailed = 0;
     numCompTrees[0] = numCompTrees[1] = 0;
     numCompTreesRead[0] = numCompTreesRead[1] = numCompTreesSampled[0] = numCompTreesSampled[1] = 0;
     if (isMatrixDefined == 0) {
@@ -571,7 +577,15 @@ int RunCompareTree()
         return 1;
     PrintCompPartitions();
     PrintBivariatePlot();
-    return CompareTrees(numParts);
+    if (CompareTrees(numParts))
+        return 1;
+    // A file that could not be written in full is not reported as written.
+    if (compWriteFailed) {
+        LogPrint("%s   Could not write the files %s.parts and %s.dists\n", indent, comparetreeParams.outputName,
+                 comparetreeParams.outputName);
+        return 1;
+    }
+    return 0;
 }
 
 void ReleaseCompareTree()
@@ -703,10 +717,9 @@ int OpenComparisonFiles()
             return 1;
     }
     for (FILE **fp : files) {
-        if (strlen(stamp) > 1)
-            FilePrint(*fp, "[ID: %s]\n", stamp);
-        else
-            FilePrint(*fp, "[ID: None Available]\n");
+        int failed = strlen(stamp) > 1 ? FilePrint(*fp, "[ID: %s]\n", stamp) : FilePrint(*fp, "[ID: None Available]\n");
+        if (failed != 0)
+            compWriteFailed = 1;
     }
     return 0;
 }
