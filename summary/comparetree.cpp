@@ -169,7 +169,7 @@ int ScanCompFile(int f, TreeFileScan *scan)
     return 0;
 }
 
-// Steps 4 to 6 (file 1) or 8 (file 2): scans the file, hands its last trees
+// Reads tree file f (0 or 1): scans the file, hands its last trees
 // block to the dispatcher and reports its taxa. 0, or 1 after a message.
 int ReadCompFile(int f, int *numCompared)
 {
@@ -248,7 +248,7 @@ void PrintCompExplanation()
     LogPrint("%s", BLANK_LINE);
 }
 
-// Step 11's list of the taxa in the trees; 1 after a message.
+// The list of the taxa in the trees; 1 after a message.
 int PrintCompTaxa()
 {
     int j = 1;
@@ -267,7 +267,7 @@ int PrintCompTaxa()
     return 0;
 }
 
-// Step 12: the partitions shown, on the screen and in the ".parts" file.
+// The partitions shown, on the screen and in the ".parts" file.
 void PrintCompPartitions()
 {
     const double kept1 = numCompTreesSampled[0], kept2 = numCompTreesSampled[1];
@@ -296,7 +296,7 @@ int CellOfFrequency(int count, int kept, int numCells)
     return cell < numCells ? (int)cell : numCells - 1;
 }
 
-// Step 13.
+// The split frequencies of file 1 against those of file 2.
 void PrintBivariatePlot()
 {
     LogPrint("%s", BLANK_LINE);
@@ -406,7 +406,8 @@ int DistancesOfPair(int i, int j, int numParts, double *dRF, double *dRFLen, dou
     return CalculateTreeDistances(ids, lengths, numParts, treesHaveBrlens, dRF, dRFLen, dRFScaled);
 }
 
-// Step 14 and the mean distances; 0, or 1 after a message.
+// The distances of the tree pairs, their file and plots, and the mean
+// distances of random pairs; 0, or 1 after a message.
 int CompareTrees(int numParts)
 {
     const int numPairs = numCompTrees[0] < numCompTrees[1] ? numCompTrees[0] : numCompTrees[1];
@@ -498,7 +499,7 @@ int RunCompareTree()
         return 1;
     }
 
-    // Steps 2 and 3: the line endings, the longest line, the line buffer.
+    // The line endings, the longest line, the line buffer.
     int longest = 0;
     for (int f = 0; f < 2; f++) {
         fpCompIn[f] = OpenFileBinaryRead(FileNameOf(f));
@@ -536,7 +537,7 @@ int RunCompareTree()
     CloseFile(&fpCompIn[0]);
     CloseFile(&fpCompIn[1]);
 
-    // Steps 4 to 9: the two files.
+    // The two files.
     int numCompared[2];
     if (ReadCompFile(0, &numCompared[0]))
         return 1;
@@ -549,7 +550,7 @@ int RunCompareTree()
     const int n = numCompared[0];
     const int numParts = isSumtTreeRooted == 1 ? 2 * n - 2 : 2 * n - 3;
 
-    // Step 10.
+    // The partitions sorted by their count over both files, on the taxa in use.
     if (allocFlags[ALLOC_PARTORIGORDER] == 1) {
         LogPrint("%s   partOrigOrder not free in DoCompareTree\n", indent);
         return 1;
@@ -571,7 +572,7 @@ int RunCompareTree()
     if (OpenComparisonFiles())
         return 1;
 
-    // Steps 11 to 14.
+    // The tables, the plots and the distances.
     PrintCompExplanation();
     if (PrintCompTaxa())
         return 1;
