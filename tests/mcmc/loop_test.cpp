@@ -29,6 +29,8 @@ struct StopAnswer {
     int nextChar;        // the next character left in the input (EOF: none)
 };
 
+std::ostream &operator<<(std::ostream &os, const StopAnswer &a) { return os << a.label; }
+
 class ConfirmStop : public ::testing::TestWithParam<StopAnswer> {};
 
 TEST_P(ConfirmStop, AnswersAndTheRestOfTheLine)
@@ -62,6 +64,8 @@ struct MoreAnswer {
     int badAnswers;       // "Enter Yes or No: " prompts
     int negatives;        // "Number must be greater than or equal to 0: " prompts
 };
+
+std::ostream &operator<<(std::ostream &os, const MoreAnswer &a) { return os << a.label; }
 
 class MoreGenerations : public ::testing::TestWithParam<MoreAnswer> {};
 
@@ -125,6 +129,8 @@ struct ScreenCase {
     int runs, chains, printMax, printAll, gen;
     const char *line;
 };
+
+std::ostream &operator<<(std::ostream &os, const ScreenCase &c) { return os << c.label; }
 
 class ProgressLine : public ::testing::TestWithParam<ScreenCase> {};
 
