@@ -13,7 +13,11 @@ struct LineCase {
     const char *expected;    // lines the program prints, in order
 };
 
-std::ostream &operator<<(std::ostream &os, const LineCase &c) { return os << CaseText(c.input); }
+// One input may be checked for several lines: the name shows both.
+std::ostream &operator<<(std::ostream &os, const LineCase &c)
+{
+    return os << CaseText(c.input) << " gives " << CaseText(c.expected);
+}
 
 class DispatcherTest : public ::testing::TestWithParam<LineCase> {};
 
