@@ -313,24 +313,6 @@ TEST(EndOfRunE2E, TwoRunsOfOneChain)
     EXPECT_EQ(r.out.find("Chain swap information"), std::string::npos);
 }
 
-// Runs of several chains and the diagnostics come later: they stop before
-// the first generation.
-TEST(NotYetE2E, SeveralChainsOrDiagnosticsStopBeforeTheLoop)
-{
-    for (const char *s : {"nchains=2 mcmcdiagn=no", "nchains=1 mcmcdiagn=yes"}) {
-        std::string dir = MakeTempDir();
-        WriteFile(dir, "five.nex", kFiveTaxa);
-        std::string file = WriteFile(dir, "run.nex",
-                                     "#NEXUS\nbegin cladora;\nset autoclose=yes nowarnings=yes autooverwrite=yes;\n"
-                                     "execute five.nex;\nprops;\nmcmc data=no nruns=1 ngen=10 filename=r " +
-                                         std::string(s) + ";\nend;\n");
-        CldResult r = RunCld({file}, PropsAlone(kLocalRow), dir);
-        EXPECT_EQ(r.status, 1) << s;
-        EXPECT_NE(r.out.find("not available yet"), std::string::npos) << r.out;
-        EXPECT_FALSE(FileExists(dir + "/r.p"));
-    }
-}
-
 // ---------------------------------------------------------------------------
 // With data: the likelihood the loop carries equals a fresh evaluation
 // ---------------------------------------------------------------------------
