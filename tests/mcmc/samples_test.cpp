@@ -202,6 +202,58 @@ TEST(TreeSamples, OrdertaxaPutsTheSmallerTaxonFirst)
     EXPECT_EQ(Take(), "   tree rep.3 = (1,(2,3),4);\n");
 }
 
+// A rooted clock tree ((1,2),3) with node depths 0.5 and 1 and clock rate 2:
+// the calibrated-tree text gives ages (depth / rate), tips at 0 with six
+// zero decimals, whatever Savebrlens says; the tree length leaves out the
+// branch to the root node.
+TEST(TreeSamples, CalibratedTreeCarriesAgesAndTheTreeLengthSkipsTheRootBranch)
+{
+    SampleBench bench({"A", "B", "C", "D"});
+    Tree *t = AllocateTree(3, 1);
+    ASSERT_NE(t, nullptr);
+    TreeNode *n = t->nodes;
+    for (int i = 0; i < 6; i++) {
+        n[i].left = n[i].right = n[i].anc = nullptr;
+        n[i].index = i;
+        n[i].nodeDepth = 0.0;
+    }
+    // Tips 0, 1, 2; node 3 joins 0 and 1; node 4 joins 3 and 2; node 5 is
+    // the root node above it.
+    n[3].left = &n[0];
+    n[3].right = &n[1];
+    n[0].anc = n[1].anc = &n[3];
+    n[4].left = &n[3];
+    n[4].right = &n[2];
+    n[3].anc = n[2].anc = &n[4];
+    n[5].left = &n[4];
+    n[4].anc = &n[5];
+    n[3].nodeDepth = 0.5;
+    n[4].nodeDepth = 1.0;
+    n[5].nodeDepth = 1.0;
+    n[0].length = n[1].length = 0.5;
+    n[3].length = 0.5;
+    n[2].length = 1.0;
+    n[4].length = 7.0;        // the root node's branch: not a branch of the tree
+    t->root = &n[5];
+    t->clockRate = 2.0;
+    FillTreeDownPass(t);
+    chainParams.saveBrlens = 0;
+    ASSERT_EQ(PrintCalTree(2, t), 0);
+    EXPECT_EQ(Take(), "   tree rep.2 = ((1:0.000000,2:0.000000):0.250000,3:0.000000);\n");
+    ASSERT_EQ(PrintTree(2, t), 0);
+    EXPECT_EQ(Take(), "   tree rep.2 = ((1,2),3);\n");
+    chainParams.saveBrlens = 1;
+    ASSERT_EQ(PrintTree(2, t), 0);
+    EXPECT_EQ(Take(), "   tree rep.2 = ((1:0.500000,2:0.500000):0.500000,3:1.000000);\n");
+
+    // SumTreeLength reads the chain's current tree of the parameter.
+    Tree saved = *bench.Current();
+    *bench.Current() = *t;
+    EXPECT_DOUBLE_EQ(SumTreeLength(&bench.brlens, 0), 2.5);
+    *bench.Current() = saved;
+    FreeTree(t);
+}
+
 struct NameCase {
     const char *label;
     const char *name;
