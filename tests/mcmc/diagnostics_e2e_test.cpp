@@ -334,6 +334,15 @@ TEST(SwapRatesE2E, EveryPositionPairMeetsEveryHeatPair)
     priorsampling::BatchStats tl = priorsampling::BatchMeans(priorsampling::AfterBurnin(p.Column("TL"), 0.1));
     EXPECT_NEAR(tl.mean, 0.7, 4 * tl.se + 0.003);
     EXPECT_NEAR(std::sqrt(tl.variance), std::sqrt(7.0) / 10.0, 0.02);
+    // ... and its topologies are uniform over the 15 of five taxa (X^2 with
+    // 14 degrees of freedom, corrected for the autocorrelation).
+    TreeSamples t;
+    ASSERT_TRUE(ReadTreeFile(dir + "/r.t", &t, &error)) << error;
+    std::vector<int> topology;
+    for (const priorsampling::SampledTree &tree : priorsampling::AfterBurnin(t.trees, 0.1))
+        topology.push_back(priorsampling::FiveTaxonTopology(tree.splits));
+    priorsampling::ChiSquare x2 = priorsampling::CorrectedChiSquare(topology, std::vector<double>(15, 1.0 / 15.0), 20);
+    EXPECT_LE(x2.corrected, 45.0) << "X2 " << x2.x2 << " tau " << x2.tau;
 }
 
 }  // namespace

@@ -382,6 +382,29 @@ TEST_F(Diagnostics, NoQualifyingSplitHasNoDiagnosticAndNeverStops)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
+// The warning box names the largest diagnostic of the tree parameters when
+// it exceeds 0.10.
+TEST_F(Diagnostics, TheWarningBoxShowsTheLargestDiagnostic)
+{
+    SetUpRun(4, 2, 0);
+    chainParams.stat[0].numPartitions = 3.0;
+    chainParams.stat[0].avgStdDev = 0.10;
+    testing::internal::CaptureStdout();
+    PrintConvergenceWarning();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    chainParams.stat[0].avgStdDev = 0.2345;
+    testing::internal::CaptureStdout();
+    PrintConvergenceWarning();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "\n"
+              "   ************************* WARNING!! ************************************  \n"
+              "   Cladora suspects that your runs have not converged because the tree       \n"
+              "   samples are very different (average standard deviation of split frequen-  \n"
+              "   cies larger than 0.10 (0.23)). Cladora suggests that you run the ana-   \n"
+              "   lysis longer or try to improve the MCMC sampling efficiency by fine-      \n"
+              "   tuning MCMC proposal or heating parameters.                               \n");
+}
+
 // ---------------------------------------------------------------------------
 // Re-reading tree files
 // ---------------------------------------------------------------------------
