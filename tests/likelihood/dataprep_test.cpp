@@ -172,6 +172,8 @@ struct AugmentCase {
     int patterns;
 };
 
+std::ostream &operator<<(std::ostream &os, const AugmentCase &c) { return os << "augment=" << c.augment; }
+
 class Augment : public DataPrep, public ::testing::WithParamInterface<AugmentCase> {};
 
 // Two identical columns with a missing entry merge, except under Augment.
@@ -224,6 +226,8 @@ struct CodingTypeCase {
     std::vector<int> constantIn;  // the states it can be constant in
 };
 
+std::ostream &operator<<(std::ostream &os, const CodingTypeCase &c) { return os << c.name; }
+
 class CharCodingType : public ::testing::TestWithParam<CodingTypeCase> {};
 
 TEST_P(CharCodingType, Classifies)
@@ -272,6 +276,8 @@ struct PossibleCase {
     int code;
     std::vector<int> flags;
 };
+
+std::ostream &operator<<(std::ostream &os, const PossibleCase &c) { return os << c.name; }
 
 class PossibleStates : public ::testing::TestWithParam<PossibleCase> {};
 
@@ -700,6 +706,8 @@ const ReweightCase HUNDRED_SITES = {"hundred_sites", HUNDRED_ONES, 3, 10.0, 10.0
 const ReweightCase MIXED_WEIGHTS = {
     "mixed_weights", {3, 1, 0, 5, 2, 1, 4, 1, 1, 2, 6, 1, 3, 1, 2, 8, 1, 1, 4, 3}, 2, 20.0, 30.0, 0.5, 7};
 const ReweightCase NO_CHANGE = {"no_change", {2, 1, 3, 1}, 4, 0.0, 0.0, 1.0, 99};
+
+std::ostream &operator<<(std::ostream &os, const ReweightCase &c) { return os << c.name; }
 
 class ReweightRows : public Reweight, public ::testing::WithParamInterface<ReweightCase> {};
 

@@ -247,6 +247,8 @@ struct SmallDirichletCase {
     std::vector<double> alpha;
 };
 
+std::ostream &operator<<(std::ostream &os, const SmallDirichletCase &c) { return os << c.name; }
+
 class SmallParametersFollowTheDirichlet : public testing::TestWithParam<SmallDirichletCase> {};
 
 // Mended: gamma draws below 1e-37 came back as exactly 0.0, so that a small

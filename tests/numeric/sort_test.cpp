@@ -19,6 +19,8 @@ struct SortCase {
     std::vector<double> out;
 };
 
+std::ostream &operator<<(std::ostream &os, const SortCase &c) { return os << c.name; }
+
 class SortDoubleArrayTest : public ::testing::TestWithParam<SortCase> {};
 
 TEST_P(SortDoubleArrayTest, SortsAscendingInPlace)

@@ -277,6 +277,8 @@ struct OwenTLimitCase {
     double sign;
 };
 
+std::ostream &operator<<(std::ostream &os, const OwenTLimitCase &c) { return os << c.name; }
+
 class OwenTInfiniteA : public testing::TestWithParam<OwenTLimitCase> {};
 
 TEST_P(OwenTInfiniteA, KeepsTheSignOfA)
@@ -307,6 +309,8 @@ struct RefusedCase {
     int (*call)(double *out);   // out has room for 4 x 4 doubles
     const char *message;
 };
+
+std::ostream &operator<<(std::ostream &os, const RefusedCase &c) { return os << c.name; }
 
 class RefusedArguments : public testing::TestWithParam<RefusedCase> {};
 
