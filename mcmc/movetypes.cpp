@@ -242,4 +242,14 @@ void SetUpMoveTypes()
     moveTypes[45].proposalFn = Move_Switch;
     moveTypes[46].proposalFn = Move_Switch_M;
     moveTypes[48].proposalFn = Move_Tratio_Dir;
+    moveTypes[5].proposalFn = Move_Extinction;
+    moveTypes[6].proposalFn = Move_Extinction_M;
+    moveTypes[9].proposalFn = Move_ExtSPRClock;
+    moveTypes[17].proposalFn = Move_Growth;
+    moveTypes[19].proposalFn = Move_LocalClock;
+    moveTypes[23].proposalFn = Move_NodeSliderClock;
+    moveTypes[40].proposalFn = Move_Speciation;
+    moveTypes[41].proposalFn = Move_Speciation_M;
+    moveTypes[47].proposalFn = Move_Theta;
+    moveTypes[49].proposalFn = Move_TreeHeight;
 }

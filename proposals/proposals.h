@@ -154,3 +154,50 @@ int Move_Switch_M(Param *param, int chain, int *seed, double *lnPriorRatio, doub
 // Another of the ten amino-acid models, uniformly; the state frequencies of
 // the first division follow it.
 int Move_Aamodel(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio, double *mvp);
+
+// ---------------------------------------------------------------------------
+// Moves on the parameters of the clock-tree priors
+// ---------------------------------------------------------------------------
+// They change no tree and mark nothing; their prior ratio is the change of the
+// tree prior plus that of the parameter's own prior. 1 when a tree prior
+// fails (after "Problem calculating prior for ... process").
+// The speciation rate (slider, multiplier), bounded below by the extinction
+// rate.
+int Move_Speciation(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio,
+                    double *mvp);
+int Move_Speciation_M(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio,
+                      double *mvp);
+// The extinction rate (slider, multiplier), bounded above by the speciation
+// rate.
+int Move_Extinction(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio,
+                    double *mvp);
+int Move_Extinction_M(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio,
+                      double *mvp);
+// Theta and the growth rate of the coalescent (sliders).
+int Move_Theta(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio, double *mvp);
+int Move_Growth(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio, double *mvp);
+
+// ---------------------------------------------------------------------------
+// Clock-tree moves
+// ---------------------------------------------------------------------------
+// The clock-tree prior of a branch-length parameter's tree in the chain's
+// current state copy: 0 under the uniform clock, else the coalescent or the
+// birth-death density. 1 after its "Problem calculating prior" message.
+int LnClockTreePrior(Param *brlens, Tree *t, int chain, double *lnPrior);
+// Every depth multiplied (mvp[0] the tuning value lambda); in a calibrated
+// tree the clock rate follows, so that the ages stay.
+int Move_TreeHeight(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio,
+                    double *mvp);
+// One node (or dated tip) slid between its children and its ancestor (mvp[0]
+// the window), within its calibration window; fixed-age nodes never move.
+int Move_NodeSliderClock(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio,
+                         double *mvp);
+// Extending SPR of clock trees (mvp[0] the extension probability): a
+// subtree pruned with its undated parent and reattached at a depth drawn on
+// the branch the walk ends on.
+int Move_ExtSPRClock(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio,
+                     double *mvp);
+// The clock LOCAL move: two adjacent interior nodes redrawn, which may
+// exchange their places; never at the top interior node.
+int Move_LocalClock(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio,
+                    double *mvp);
