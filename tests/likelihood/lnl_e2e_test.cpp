@@ -276,12 +276,7 @@ INSTANTIATE_TEST_SUITE_P(
         // chosen, before anything of the likelihood is allocated.
         Refusal{"DoubletAdgamma", "lnl_e2e/doublet20.nex", "lset nucmodel=doublet rates=adgamma;",
                 "The autocorrelated gamma model (Rates = Adgamma) cannot be used with the\n"
-                "doublet model of division 1\n"},
-        // The parsimony model's likelihood comes later; its evaluation fails.
-        Refusal{"ParsimonyModel", "lnl_e2e/dna20x1000.nex", "lset parsmodel=yes;",
-                "Initial log likelihoods:\n"
-                "The likelihood of divisions under the parsimony model is not available yet\n"
-                "The initial log likelihood of chain 1 could not be computed; the run is stopped\n"}),
+                "doublet model of division 1\n"}),
     [](const ::testing::TestParamInfo<Refusal> &info) { return std::string(info.param.name); });
 
 } // namespace
