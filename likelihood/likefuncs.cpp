@@ -37,6 +37,12 @@ int SetLikeFunctions()
             return 1;
         }
         if (m->parsModel == 1) {
+            // The parsimony routines read one 32-bit word per character.
+            if (m->numModelStates > 32) {
+                LogPrint("%s   Division %d has %d states; the parsimony model (Parsmodel = Yes) takes at most 32\n",
+                         indent, d + 1, m->numModelStates);
+                return 1;
+            }
             if (type == STANDARD && m->numModelStates != 2) {
                 m->Likelihood = Likelihood_ParsStandard;
             } else {

@@ -9,6 +9,7 @@
 
 struct Param;
 struct TreeNode;
+struct Tree;
 
 // ---------------------------------------------------------------------------
 // Division model records
@@ -459,9 +460,29 @@ int Likelihood_OmegaMix(TreeNode *p, int division, int chain, double *lnL, int w
 int Likelihood_Restriction(TreeNode *p, int division, int chain, double *lnL, int whichSitePats);
 int Likelihood_Standard(TreeNode *p, int division, int chain, double *lnL, int whichSitePats);
 int Likelihood_Adgamma(TreeNode *p, int division, int chain, double *lnL, int whichSitePats);
-// Parsimony-model divisions: not available yet; prints so and returns 1.
+// Parsimony-model divisions: -(W + L) ln(numStates), W the summed weights
+// and L the weighted Fitch length of the division's tree, kept between calls
+// in parsTreeLength and recomputed from the nodes marked for update. Under
+// any weight row but the chain's own (a reweighted swap) the length is
+// computed afresh in scratch and nothing of the chain changes.
 int Likelihood_Pars(TreeNode *p, int division, int chain, double *lnL, int whichSitePats);
+// Standard characters of more than two states: -sum (count_c + w_c) ln k_c,
+// recomputed on every call.
 int Likelihood_ParsStandard(TreeNode *p, int division, int chain, double *lnL, int whichSitePats);
+
+// ---- Parsimony sets of the chain trees (for the parsimony-guided moves) ----
+// They work on the divisions of t that have sets and on the current rows,
+// under the weights of the chain's own heat position; none flips a bit.
+// Fitch sets of the children into every interior node's current row.
+int FitchDownPassAll(Tree *t, int chain);
+// The same pass, returning the weighted length of all of t's divisions.
+double GetParsimonyLength(Tree *t, int chain);
+// From down-pass sets: final sets into the interior rows, and lengths[i]
+// the weighted changes on the branch below allDownPass[i] (i < nNodes - 1).
+int CalcParsBranchLengths(Tree *t, int chain, double *lengths);
+// Each node from p up to below the root gets the set of the tree outside
+// its marked child's subtree (the left subtree's set at p).
+void FitchDownPassFromNode(Tree *t, TreeNode *p, int chain);
 
 // Per compressed character of all divisions, the posterior probability of
 // an omega above 1 (allocated by the sample printing; nullptr otherwise).
@@ -481,6 +502,11 @@ int InitChainCondLikes();
 extern unsigned ***parsSets;
 extern float **parsNodeLens;
 extern int parsNodeLenRowSize;
+// Scratch of the parsimony kernels, allocated with the sets: (numLocalTaxa
+// - 1) x parsMatrixRowSize words of interior sets and parsMatrixRowSize
+// per-character counts.
+extern unsigned *parsScratchSets;
+extern float *parsScratchCounts;
 int InitParsSets();
 // The log likelihood of the chain's current state copy. A failed evaluation
 // (a slot that reported a failure) gives -infinity, never a finite value,
@@ -500,3 +526,100 @@ void FreeCijks();                  // slot 53
 void FreeRateProbs();              // slot 56
 void FreeAncStateCondLikes();      // slot 73
 void FreeParsSets();               // slot 67
+
+// ---------------------------------------------------------------------------
+// Vector kernels and their selection
+// ---------------------------------------------------------------------------
+// The slot members of Nuc4, Generic, OmegaMix and Restriction divisions call
+// their down-pass, root and scaler kernels through likeKernels. Every set
+// gives the floats of the scalar reference above, bit for bit, for every
+// input: each output lane runs the reference's sum in the reference's order
+// (a column of the transposed matrix times a broadcast child value, one
+// separate multiply and add per term), with no fused multiply-add and no
+// flush to zero. Loads and stores are unaligned: a division's part of a row
+// may begin at any float. At program start the widest set the processor
+// runs is selected; builds with x87 arithmetic have the scalar set only, as
+// their scalar rounding is what they show.
+enum KernelSetId { KERNELS_SCALAR, KERNELS_SSE2, KERNELS_AVX2, NUM_KERNEL_SETS };
+#if defined(__x86_64__) && __FLT_EVAL_METHOD__ == 0 && !defined(CLD_SCALAR_KERNELS)
+#define CLD_VECTOR_KERNELS 1
+#else
+#define CLD_VECTOR_KERNELS 0
+#endif
+// Floats of the static scratch of each vector set (transposed matrices).
+constexpr int SIMD_SCRATCH_FLOATS = 16384;
+
+typedef void (*DownKernelFn)(int nChars, int nCats, int n, int s, const float *clL, const float *clR,
+                             const float *tiL, const float *tiR, const int *tsL, const int *tsR, float *preL,
+                             float *preR, float *clP);
+typedef void (*DownNuc4KernelFn)(int nChars, int nCats, const float *clL, const float *clR, const float *tiL,
+                                 const float *tiR, const int *tsL, const int *tsR, float *preL, float *preR,
+                                 float *clP);
+typedef void (*RootKernelFn)(int nChars, int nCats, int n, int s, const float *clL, const float *clR,
+                             const float *clA, const float *tiL, const float *tiR, const float *tiA,
+                             const int *tsL, const int *tsR, const int *tsA, float *preL, float *preR,
+                             float *preA, float *clP);
+typedef void (*RootNuc4KernelFn)(int nChars, int nCats, const float *clL, const float *clR, const float *clA,
+                                 const float *tiL, const float *tiR, const float *tiA, const int *tsL,
+                                 const int *tsR, const int *tsA, float *preL, float *preR, float *preA,
+                                 float *clP);
+typedef void (*ScaleKernelFn)(int nChars, int valuesPerChar, float *cl, const float *oldNodeScalers,
+                              float *newNodeScalers, float *siteScalers, int subtractOld, int doScale);
+
+struct LikeKernelSet {
+    int id;                        // KERNELS_...
+    const char *name;              // "scalar", "sse2", "avx2"
+    DownKernelFn down;
+    DownNuc4KernelFn downNuc4;
+    RootKernelFn root;
+    RootNuc4KernelFn rootNuc4;
+    ScaleKernelFn scale;
+    long long scratchBytes;        // static scratch of the set's kernels
+};
+
+// The selected set; the slot members call through it.
+extern LikeKernelSet likeKernels;
+// Set id when it is built in and the processor runs it; else nullptr.
+const LikeKernelSet *GetKernelSet(int id);
+// The widest available set.
+int BestKernelSet();
+// Selects set id: 0, or 1 when it is not available (the selection stays).
+int SelectKernelSet(int id);
+// 1: the scalar reference kernels from now on (tests, the benchmark's
+// --kernels=scalar); 0: the widest available set again.
+void ForceScalarKernels(int on);
+
+// The vector twins (condlikes_sse.cpp, condlikes_avx2.cpp); call them only
+// through a set that GetKernelSet returns.
+void CondLikeDownKernel_Sse2(int nChars, int nCats, int n, int s, const float *clL, const float *clR,
+                             const float *tiL, const float *tiR, const int *tsL, const int *tsR, float *preL,
+                             float *preR, float *clP);
+void CondLikeDownKernel_Nuc4_Sse2(int nChars, int nCats, const float *clL, const float *clR, const float *tiL,
+                                  const float *tiR, const int *tsL, const int *tsR, float *preL, float *preR,
+                                  float *clP);
+void CondLikeRootKernel_Sse2(int nChars, int nCats, int n, int s, const float *clL, const float *clR,
+                             const float *clA, const float *tiL, const float *tiR, const float *tiA,
+                             const int *tsL, const int *tsR, const int *tsA, float *preL, float *preR,
+                             float *preA, float *clP);
+void CondLikeRootKernel_Nuc4_Sse2(int nChars, int nCats, const float *clL, const float *clR, const float *clA,
+                                  const float *tiL, const float *tiR, const float *tiA, const int *tsL,
+                                  const int *tsR, const int *tsA, float *preL, float *preR, float *preA,
+                                  float *clP);
+void ScaleCondLikesKernel_Sse2(int nChars, int valuesPerChar, float *cl, const float *oldNodeScalers,
+                               float *newNodeScalers, float *siteScalers, int subtractOld, int doScale);
+void CondLikeDownKernel_Avx2(int nChars, int nCats, int n, int s, const float *clL, const float *clR,
+                             const float *tiL, const float *tiR, const int *tsL, const int *tsR, float *preL,
+                             float *preR, float *clP);
+void CondLikeDownKernel_Nuc4_Avx2(int nChars, int nCats, const float *clL, const float *clR, const float *tiL,
+                                  const float *tiR, const int *tsL, const int *tsR, float *preL, float *preR,
+                                  float *clP);
+void CondLikeRootKernel_Avx2(int nChars, int nCats, int n, int s, const float *clL, const float *clR,
+                             const float *clA, const float *tiL, const float *tiR, const float *tiA,
+                             const int *tsL, const int *tsR, const int *tsA, float *preL, float *preR,
+                             float *preA, float *clP);
+void CondLikeRootKernel_Nuc4_Avx2(int nChars, int nCats, const float *clL, const float *clR, const float *clA,
+                                  const float *tiL, const float *tiR, const float *tiA, const int *tsL,
+                                  const int *tsR, const int *tsA, float *preL, float *preR, float *preA,
+                                  float *clP);
+void ScaleCondLikesKernel_Avx2(int nChars, int valuesPerChar, float *cl, const float *oldNodeScalers,
+                               float *newNodeScalers, float *siteScalers, int subtractOld, int doScale);

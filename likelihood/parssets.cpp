@@ -13,6 +13,8 @@
 unsigned ***parsSets = nullptr;
 float **parsNodeLens = nullptr;
 int parsNodeLenRowSize = 0;
+unsigned *parsScratchSets = nullptr;
+float *parsScratchCounts = nullptr;
 
 namespace {
 
@@ -61,8 +63,11 @@ int InitParsSets()
     parsSets = (unsigned ***)AllocCount(K, 1, 1, sizeof(unsigned **));
     parsNodeLenBlock = (float *)AllocCount(K, (uint64_t)lengths, 2, sizeof(float));
     parsNodeLens = (float **)AllocCount(K, 1, 1, sizeof(float *));
+    parsScratchSets = (unsigned *)AllocCount((uint64_t)words, (uint64_t)(n - 1), 1, sizeof(unsigned));
+    parsScratchCounts = (float *)AllocCount((uint64_t)words, 1, 1, sizeof(float));
     if (parsSetBlock == nullptr || parsSetNodes == nullptr || parsSets == nullptr || parsNodeLenBlock == nullptr ||
-        parsNodeLens == nullptr || lengths > INT32_MAX || words > INT32_MAX) {
+        parsNodeLens == nullptr || parsScratchSets == nullptr || parsScratchCounts == nullptr ||
+        lengths > INT32_MAX || words > INT32_MAX) {
         FreeParsSets();
         LogPrint("%s   Problem allocating parsimony state sets\n", indent);
         return 1;
@@ -116,6 +121,10 @@ void FreeParsSets()
     free(parsSets);
     free(parsNodeLenBlock);
     free(parsNodeLens);
+    free(parsScratchSets);
+    free(parsScratchCounts);
+    parsScratchSets = nullptr;
+    parsScratchCounts = nullptr;
     parsSetBlock = nullptr;
     parsSetNodes = nullptr;
     parsSets = nullptr;

@@ -285,18 +285,6 @@ int Likelihood_Adgamma(TreeNode *p, int division, int chain, double *lnL, int)
     return 0;
 }
 
-int Likelihood_Pars(TreeNode *, int, int, double *lnL, int)
-{
-    *lnL = 0.0;
-    LogPrint("%s   The likelihood of divisions under the parsimony model is not available yet\n", indent);
-    return 1;
-}
-
-int Likelihood_ParsStandard(TreeNode *p, int division, int chain, double *lnL, int whichSitePats)
-{
-    return Likelihood_Pars(p, division, chain, lnL, whichSitePats);
-}
-
 int GetSiteCategoryPosteriors(TreeNode *p, int division, int chain)
 {
     const ModelInfo *m = &modelInfo[division];
