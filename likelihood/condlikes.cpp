@@ -258,12 +258,12 @@ int DownPass(TreeNode *p, int division, int chain, Family f)
     const int *tsL = f.shortcut ? ShortcutStates(p->left, division, true) : nullptr;
     const int *tsR = f.shortcut ? ShortcutStates(p->right, division, true) : nullptr;
     if (f.nuc4)
-        CondLikeDownKernel_Nuc4(m->numChars, f.nCats, ClPart(p->left, division, chain),
+        likeKernels.downNuc4(m->numChars, f.nCats, ClPart(p->left, division, chain),
                                 ClPart(p->right, division, chain), TiPart(p->left, division, chain),
                                 TiPart(p->right, division, chain), tsL, tsR, preLikes, preLikesR,
                                 ClPart(p, division, chain));
     else
-        CondLikeDownKernel(m->numChars, f.nCats, f.n, f.s, ClPart(p->left, division, chain),
+        likeKernels.down(m->numChars, f.nCats, f.n, f.s, ClPart(p->left, division, chain),
                            ClPart(p->right, division, chain), TiPart(p->left, division, chain),
                            TiPart(p->right, division, chain), tsL, tsR, preLikes, preLikesR,
                            ClPart(p, division, chain));
@@ -278,13 +278,13 @@ int RootPass(TreeNode *p, int division, int chain, Family f)
     const int *tsR = f.shortcut ? ShortcutStates(p->right, division, true) : nullptr;
     const int *tsA = f.shortcut ? ShortcutStates(p->anc, division, false) : nullptr;
     if (f.nuc4)
-        CondLikeRootKernel_Nuc4(m->numChars, f.nCats, ClPart(p->left, division, chain),
+        likeKernels.rootNuc4(m->numChars, f.nCats, ClPart(p->left, division, chain),
                                 ClPart(p->right, division, chain), ClPart(p->anc, division, chain),
                                 TiPart(p->left, division, chain), TiPart(p->right, division, chain),
                                 TiPart(p, division, chain), tsL, tsR, tsA, preLikes, preLikesR, preLikesA,
                                 ClPart(p, division, chain));
     else
-        CondLikeRootKernel(m->numChars, f.nCats, f.n, f.s, ClPart(p->left, division, chain),
+        likeKernels.root(m->numChars, f.nCats, f.n, f.s, ClPart(p->left, division, chain),
                            ClPart(p->right, division, chain), ClPart(p->anc, division, chain),
                            TiPart(p->left, division, chain), TiPart(p->right, division, chain),
                            TiPart(p, division, chain), tsL, tsR, tsA, preLikes, preLikesR, preLikesA,
@@ -357,7 +357,7 @@ int Scale(TreeNode *p, int division, int chain, int valuesPerChar)
     int doScale = p->scalerNode == 1;
     float *cl = ClPart(p, division, chain);
     if (valuesPerChar > 0) {
-        ScaleCondLikesKernel(m->numChars, valuesPerChar, cl, oldNode, newNode, site, subtractOld, doScale);
+        likeKernels.scale(m->numChars, valuesPerChar, cl, oldNode, newNode, site, subtractOld, doScale);
     } else {
         for (int c = 0; c < m->numChars; c++) {
             int k = m->nStates[c];

@@ -1,0 +1,214 @@
+// The AVX2 twins of the down-pass, root and scaler kernels: eight floats at
+// a time. The general bodies are in condlikes_simd.h; the four-state kernels
+// below take two blocks of four states (a character and category each) per
+// vector. No fused multiply-add is enabled here.
+#include "likelihood/likelihood.h"
+
+#include <cmath>
+#include <cstddef>
+
+#if CLD_VECTOR_KERNELS
+#include <immintrin.h>
+
+#pragma GCC push_options
+#pragma GCC target("avx2")
+
+namespace {
+
+alignas(32) const int laneMasks[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
+
+struct Avx2 {
+    typedef __m256 V;
+    static constexpr int W = 8;
+    static constexpr int G = 4;      // vectors of parent states per pass over the child states
+    static inline V Zero() { return _mm256_setzero_ps(); }
+    static inline V Load(const float *p) { return _mm256_loadu_ps(p); }
+    static inline void Store(float *p, V a) { _mm256_storeu_ps(p, a); }
+    static inline V Set1(float x) { return _mm256_set1_ps(x); }
+    static inline V Add(V a, V b) { return _mm256_add_ps(a, b); }
+    static inline V Sub(V a, V b) { return _mm256_sub_ps(a, b); }
+    static inline V Mul(V a, V b) { return _mm256_mul_ps(a, b); }
+    static inline V Max(V a, V b) { return _mm256_max_ps(a, b); }
+    static inline V Or(V a, V b) { return _mm256_or_ps(a, b); }
+    static inline V IsNaN(V a) { return _mm256_cmp_ps(a, a, _CMP_UNORD_Q); }
+    static inline bool Any(V a) { return _mm256_movemask_ps(a) != 0; }
+    static inline float HMax(V a)
+    {
+        alignas(32) float t[8];
+        _mm256_store_ps(t, a);
+        float m = t[0];
+        for (int i = 1; i < 8; i++)
+            if (t[i] > m)
+                m = t[i];
+        return m;
+    }
+    static inline __m256i Mask(int count)
+    {
+        return _mm256_loadu_si256((const __m256i *)(laneMasks + 8 - count));
+    }
+    // The first count (< 8) floats, the other lanes 0; the masked lanes are
+    // not read.
+    static inline V LoadPart(const float *p, int count) { return _mm256_maskload_ps(p, Mask(count)); }
+    static inline void StorePart(float *p, V a, int count) { _mm256_maskstore_ps(p, Mask(count), a); }
+};
+
+} // namespace
+
+#include "likelihood/condlikes_simd.h"
+
+namespace {
+
+typedef SimdKernels<Avx2> K;
+
+constexpr int MAX_PAIR_PERIOD = 32;
+
+// Column j of the 4 x 4 matrix p: P(0, j), P(1, j), P(2, j), P(3, j).
+inline __m128 Column4(const float *p, int j)
+{
+    return _mm_setr_ps(p[j], p[4 + j], p[8 + j], p[12 + j]);
+}
+
+// RowSum4 for the four parent states of one block: ((P0 L0 + P1 L1) + P2 L2) + P3 L3.
+inline __m128 Sum4(const float *p, const float *cl)
+{
+    __m128 l = _mm_loadu_ps(cl);
+    __m128 v = _mm_mul_ps(Column4(p, 0), _mm_shuffle_ps(l, l, 0x00));
+    v = _mm_add_ps(v, _mm_mul_ps(Column4(p, 1), _mm_shuffle_ps(l, l, 0x55)));
+    v = _mm_add_ps(v, _mm_mul_ps(Column4(p, 2), _mm_shuffle_ps(l, l, 0xAA)));
+    v = _mm_add_ps(v, _mm_mul_ps(Column4(p, 3), _mm_shuffle_ps(l, l, 0xFF)));
+    return v;
+}
+
+// The four-state product over the blocks (character c, category k) in
+// memory order, two blocks per vector. The pair starting at block 2t has
+// the categories 2t and 2t + 1 modulo nCats, a pattern that repeats after
+// nCats / 2 pairs (nCats even) or nCats pairs (odd); the columns of the two
+// matrices of every pair of the pattern are laid out once per call.
+void Nuc4Pairs(int nChars, int nCats, int nf, const Factor *f, float *out)
+{
+    int period = nCats % 2 == 0 ? nCats / 2 : nCats;
+    __m256 cols[3][MAX_PAIR_PERIOD][4];
+    for (int x = 0; x < nf; x++) {
+        if (f[x].ts != nullptr)
+            continue;
+        for (int t = 0; t < period; t++) {
+            const float *pA = f[x].ti + (2 * t) % nCats * 16;
+            const float *pB = f[x].ti + (2 * t + 1) % nCats * 16;
+            for (int j = 0; j < 4; j++)
+                cols[x][t][j] = _mm256_set_m128(Column4(pB, j), Column4(pA, j));
+        }
+    }
+    int total = nChars * nCats;
+    int b = 0, t = 0, cA = 0, kA = 0;
+    for (; b + 1 < total; b += 2) {
+        int cB = cA, kB = kA + 1;
+        if (kB == nCats) {
+            kB = 0;
+            cB++;
+        }
+        __m256 res = _mm256_setzero_ps();
+        for (int x = 0; x < nf; x++) {
+            __m256 v;
+            if (f[x].ts != nullptr) {
+                __m128 lo = _mm_loadu_ps(f[x].table + kA * 20 + f[x].ts[cA]);
+                __m128 hi = _mm_loadu_ps(f[x].table + kB * 20 + f[x].ts[cB]);
+                v = _mm256_set_m128(hi, lo);
+            } else {
+                __m256 l = _mm256_loadu_ps(f[x].cl + (size_t)4 * b);
+                const __m256 *col = cols[x][t];
+                v = _mm256_mul_ps(col[0], _mm256_permute_ps(l, 0x00));
+                v = _mm256_add_ps(v, _mm256_mul_ps(col[1], _mm256_permute_ps(l, 0x55)));
+                v = _mm256_add_ps(v, _mm256_mul_ps(col[2], _mm256_permute_ps(l, 0xAA)));
+                v = _mm256_add_ps(v, _mm256_mul_ps(col[3], _mm256_permute_ps(l, 0xFF)));
+            }
+            res = x == 0 ? v : _mm256_mul_ps(res, v);
+        }
+        _mm256_storeu_ps(out + (size_t)4 * b, res);
+        cA = cB;
+        kA = kB + 1;
+        if (kA == nCats) {
+            kA = 0;
+            cA++;
+        }
+        if (++t == period)
+            t = 0;
+    }
+    if (b < total) {
+        __m128 res = _mm_setzero_ps();
+        for (int x = 0; x < nf; x++) {
+            __m128 v = f[x].ts != nullptr ? _mm_loadu_ps(f[x].table + kA * 20 + f[x].ts[cA])
+                                          : Sum4(f[x].ti + kA * 16, f[x].cl + (size_t)4 * b);
+            res = x == 0 ? v : _mm_mul_ps(res, v);
+        }
+        _mm_storeu_ps(out + (size_t)4 * b, res);
+    }
+}
+
+} // namespace
+
+void CondLikeDownKernel_Avx2(int nChars, int nCats, int n, int s, const float *clL, const float *clR,
+                             const float *tiL, const float *tiR, const int *tsL, const int *tsR, float *preL,
+                             float *preR, float *clP)
+{
+    K::Down(nChars, nCats, n, s, clL, clR, tiL, tiR, tsL, tsR, preL, preR, clP);
+}
+
+void CondLikeRootKernel_Avx2(int nChars, int nCats, int n, int s, const float *clL, const float *clR,
+                             const float *clA, const float *tiL, const float *tiR, const float *tiA,
+                             const int *tsL, const int *tsR, const int *tsA, float *preL, float *preR,
+                             float *preA, float *clP)
+{
+    K::Root(nChars, nCats, n, s, clL, clR, clA, tiL, tiR, tiA, tsL, tsR, tsA, preL, preR, preA, clP);
+}
+
+void CondLikeDownKernel_Nuc4_Avx2(int nChars, int nCats, const float *clL, const float *clR, const float *tiL,
+                                  const float *tiR, const int *tsL, const int *tsR, float *preL, float *preR,
+                                  float *clP)
+{
+    if (nCats > MAX_PAIR_PERIOD) {
+        CondLikeDownKernel_Nuc4(nChars, nCats, clL, clR, tiL, tiR, tsL, tsR, preL, preR, clP);
+        return;
+    }
+    if (tsL != nullptr)
+        BuildTipTable(nCats, 4, 4, tiL, preL);
+    if (tsR != nullptr)
+        BuildTipTable(nCats, 4, 4, tiR, preR);
+    Factor f[2] = {{clL, tiL, tsL, preL, nullptr}, {clR, tiR, tsR, preR, nullptr}};
+    Nuc4Pairs(nChars, nCats, 2, f, clP);
+}
+
+void CondLikeRootKernel_Nuc4_Avx2(int nChars, int nCats, const float *clL, const float *clR, const float *clA,
+                                  const float *tiL, const float *tiR, const float *tiA, const int *tsL,
+                                  const int *tsR, const int *tsA, float *preL, float *preR, float *preA,
+                                  float *clP)
+{
+    if (nCats > MAX_PAIR_PERIOD) {
+        CondLikeRootKernel_Nuc4(nChars, nCats, clL, clR, clA, tiL, tiR, tiA, tsL, tsR, tsA, preL, preR, preA,
+                                clP);
+        return;
+    }
+    if (tsA == nullptr) {
+        tsL = nullptr;
+        tsR = nullptr;
+    }
+    if (tsL != nullptr)
+        BuildTipTable(nCats, 4, 4, tiL, preL);
+    if (tsR != nullptr)
+        BuildTipTable(nCats, 4, 4, tiR, preR);
+    if (tsA != nullptr)
+        BuildTipTable(nCats, 4, 4, tiA, preA);
+    const int *useL = tsL != nullptr && tsR == nullptr ? tsL : nullptr;
+    const int *useR = tsR != nullptr && tsL == nullptr ? tsR : nullptr;
+    Factor f[3] = {{clL, tiL, useL, preL, nullptr}, {clR, tiR, useR, preR, nullptr},
+                   {clA, tiA, tsA, preA, nullptr}};
+    Nuc4Pairs(nChars, nCats, 3, f, clP);
+}
+
+void ScaleCondLikesKernel_Avx2(int nChars, int valuesPerChar, float *cl, const float *oldNodeScalers,
+                               float *newNodeScalers, float *siteScalers, int subtractOld, int doScale)
+{
+    K::Scale(nChars, valuesPerChar, cl, oldNodeScalers, newNodeScalers, siteScalers, subtractOld, doScale);
+}
+
+#pragma GCC pop_options
+#endif

@@ -1,0 +1,264 @@
+// The vector down-pass, root and scaler kernels, written once over a vector
+// type T of T::W floats. condlikes_sse.cpp and condlikes_avx2.cpp define T in
+// their instruction-set regions and include this file there, after every
+// other header; everything here has internal linkage.
+//
+// Why the bits are those of the scalar reference (condlikes.cpp): a vector
+// holds W consecutive parent states i of one character and category. Its
+// full sum over the child states j runs j = 0, 1, ... as the reference
+// does, lane i adding P(i, j) x L(j) with one multiply and one add: the
+// column j of P (the category's matrix transposed into the scratch, padded
+// with zeros to whole vectors) against L(j) broadcast. The general sums start
+// from 0 like RowSum, the four-state ones from the first product like
+// RowSum4. The factors of a parent state are multiplied in the reference's
+// order (left, right, root). The tables of the tip shortcut are built by the
+// reference's own BuildTipTable. The largest value of a character is exact
+// whatever the order of the comparisons, unless a value is NaN: such a
+// character is left to the reference.
+
+namespace {
+
+alignas(64) float simdScratch[SIMD_SCRATCH_FLOATS];
+
+// One factor of a parent's values: a neighbour's full sums, or its tip table.
+struct Factor {
+    const float *cl;     // the neighbour's values (full sums)
+    const float *ti;     // its matrices, one per category
+    const int *ts;       // its termState entries when its table is used; else nullptr
+    const float *table;  // its table
+    float *pt;           // its transposed matrices of the categories in the scratch
+};
+
+template <class T>
+struct SimdKernels {
+    typedef typename T::V V;
+    static constexpr int W = T::W;
+
+    // Categories k0 to k1 - 1 of ti transposed: entry (j, i) of category k at
+    // pt + (k - k0) n np + j np + i; lanes n to np - 1 are 0.
+    static void Transpose(const float *ti, int n, int np, int k0, int k1, float *pt)
+    {
+        for (int k = k0; k < k1; k++) {
+            const float *p = ti + (size_t)k * n * n;
+            float *t = pt + (size_t)(k - k0) * n * np;
+            for (int j = 0; j < n; j++) {
+                for (int i = 0; i < n; i++)
+                    t[(size_t)j * np + i] = p[(size_t)i * n + j];
+                for (int i = n; i < np; i++)
+                    t[(size_t)j * np + i] = 0.0f;
+            }
+        }
+    }
+
+    // The full sums of NQ vectors of parent states, from the column block pt.
+    template <int NQ, bool FromZero>
+    static inline void FullSums(const float *pt, int np, const float *cl, int n, V *acc)
+    {
+        int j = 0;
+        if (!FromZero) {
+            V l = T::Set1(cl[0]);
+            for (int q = 0; q < NQ; q++)
+                acc[q] = T::Mul(T::Load(pt + q * W), l);
+            j = 1;
+        } else {
+            for (int q = 0; q < NQ; q++)
+                acc[q] = T::Zero();
+        }
+        for (; j < n; j++) {
+            V l = T::Set1(cl[j]);
+            const float *col = pt + (size_t)j * np;
+            for (int q = 0; q < NQ; q++)
+                acc[q] = T::Add(acc[q], T::Mul(T::Load(col + q * W), l));
+        }
+    }
+
+    // Vectors q0 to q0 + NQ - 1 of the parent's values at character c and
+    // category k (kRel within the scratch), the block starting at float
+    // offset block.
+    template <int NQ, bool FromZero>
+    static void Group(int nf, const Factor *f, int c, int k, int kRel, int n, int np, size_t tableSize,
+                      size_t block, int q0, float *out)
+    {
+        V res[NQ], v[NQ];
+        for (int x = 0; x < nf; x++) {
+            if (f[x].ts != nullptr) {
+                const float *t = f[x].table + k * tableSize + f[x].ts[c] + q0 * W;
+                for (int q = 0; q < NQ; q++) {
+                    int lanes = n - (q0 + q) * W;
+                    v[q] = lanes >= W ? T::Load(t + q * W) : T::LoadPart(t + q * W, lanes);
+                }
+            } else {
+                FullSums<NQ, FromZero>(f[x].pt + (size_t)kRel * n * np + q0 * W, np, f[x].cl + block, n, v);
+            }
+            for (int q = 0; q < NQ; q++)
+                res[q] = x == 0 ? v[q] : T::Mul(res[q], v[q]);
+        }
+        for (int q = 0; q < NQ; q++) {
+            int lanes = n - (q0 + q) * W;
+            float *o = out + block + (size_t)(q0 + q) * W;
+            if (lanes >= W)
+                T::Store(o, res[q]);
+            else
+                T::StorePart(o, res[q], lanes);
+        }
+    }
+
+    template <bool FromZero>
+    static void GroupOf(int g, int nf, const Factor *f, int c, int k, int kRel, int n, int np, size_t tableSize,
+                        size_t block, int q0, float *out)
+    {
+        switch (g) {
+        case 1: Group<1, FromZero>(nf, f, c, k, kRel, n, np, tableSize, block, q0, out); break;
+        case 2: Group<2, FromZero>(nf, f, c, k, kRel, n, np, tableSize, block, q0, out); break;
+        case 3: Group<3, FromZero>(nf, f, c, k, kRel, n, np, tableSize, block, q0, out); break;
+        case 4: Group<4, FromZero>(nf, f, c, k, kRel, n, np, tableSize, block, q0, out); break;
+        case 5: Group<5, FromZero>(nf, f, c, k, kRel, n, np, tableSize, block, q0, out); break;
+        case 6: Group<6, FromZero>(nf, f, c, k, kRel, n, np, tableSize, block, q0, out); break;
+        case 7: Group<7, FromZero>(nf, f, c, k, kRel, n, np, tableSize, block, q0, out); break;
+        default: Group<8, FromZero>(nf, f, c, k, kRel, n, np, tableSize, block, q0, out); break;
+        }
+    }
+
+    // Whether the scratch holds the transposed matrices of one category.
+    static bool Fits(int n, int nf)
+    {
+        int np = (n + W - 1) / W * W;
+        return (size_t)nf * n * np <= (size_t)SIMD_SCRATCH_FLOATS;
+    }
+
+    // The parent's values: the product of the nf factors for every
+    // character, category and state. As many categories are done at a time
+    // as the scratch holds their transposed matrices (all of them but for
+    // the largest codon models).
+    template <bool FromZero>
+    static void Product(int nChars, int nCats, int n, int s, int nf, Factor *f, float *out)
+    {
+        int nq = (n + W - 1) / W, np = nq * W;
+        size_t tableSize = (size_t)(s + 1) * n;
+        int nFull = 0;
+        for (int x = 0; x < nf; x++)
+            nFull += f[x].ts == nullptr;
+        size_t perCat = (size_t)nFull * n * np;
+        int catsAtOnce = perCat == 0 ? nCats : (int)((size_t)SIMD_SCRATCH_FLOATS / perCat);
+        if (catsAtOnce > nCats)
+            catsAtOnce = nCats;
+        for (int k0 = 0; k0 < nCats; k0 += catsAtOnce) {
+            int k1 = k0 + catsAtOnce < nCats ? k0 + catsAtOnce : nCats;
+            float *next = simdScratch;
+            for (int x = 0; x < nf; x++) {
+                if (f[x].ts != nullptr)
+                    continue;
+                f[x].pt = next;
+                Transpose(f[x].ti, n, np, k0, k1, next);
+                next += (size_t)(k1 - k0) * n * np;
+            }
+            for (int c = 0; c < nChars; c++) {
+                for (int k = k0; k < k1; k++) {
+                    size_t block = ((size_t)c * nCats + k) * n;
+                    for (int q0 = 0; q0 < nq; q0 += T::G) {
+                        int g = nq - q0 < T::G ? nq - q0 : T::G;
+                        GroupOf<FromZero>(g, nf, f, c, k, k - k0, n, np, tableSize, block, q0, out);
+                    }
+                }
+            }
+        }
+    }
+
+    static void Down(int nChars, int nCats, int n, int s, const float *clL, const float *clR, const float *tiL,
+                     const float *tiR, const int *tsL, const int *tsR, float *preL, float *preR, float *clP)
+    {
+        if (n < 4 || !Fits(n, 2)) {
+            CondLikeDownKernel(nChars, nCats, n, s, clL, clR, tiL, tiR, tsL, tsR, preL, preR, clP);
+            return;
+        }
+        if (tsL != nullptr)
+            BuildTipTable(nCats, n, s, tiL, preL);
+        if (tsR != nullptr)
+            BuildTipTable(nCats, n, s, tiR, preR);
+        Factor f[2] = {{clL, tiL, tsL, preL, nullptr}, {clR, tiR, tsR, preR, nullptr}};
+        Product<true>(nChars, nCats, n, s, 2, f, clP);
+    }
+
+    static void Root(int nChars, int nCats, int n, int s, const float *clL, const float *clR, const float *clA,
+                     const float *tiL, const float *tiR, const float *tiA, const int *tsL, const int *tsR,
+                     const int *tsA, float *preL, float *preR, float *preA, float *clP)
+    {
+        if (n < 4 || !Fits(n, 3)) {
+            CondLikeRootKernel(nChars, nCats, n, s, clL, clR, clA, tiL, tiR, tiA, tsL, tsR, tsA, preL, preR, preA,
+                               clP);
+            return;
+        }
+        if (tsA == nullptr) {
+            tsL = nullptr;
+            tsR = nullptr;
+        }
+        if (tsL != nullptr)
+            BuildTipTable(nCats, n, s, tiL, preL);
+        if (tsR != nullptr)
+            BuildTipTable(nCats, n, s, tiR, preR);
+        if (tsA != nullptr)
+            BuildTipTable(nCats, n, s, tiA, preA);
+        const int *useL = tsL != nullptr && tsR == nullptr ? tsL : nullptr;
+        const int *useR = tsR != nullptr && tsL == nullptr ? tsR : nullptr;
+        Factor f[3] = {{clL, tiL, useL, preL, nullptr}, {clR, tiR, useR, preR, nullptr},
+                       {clA, tiA, tsA, preA, nullptr}};
+        Product<true>(nChars, nCats, n, s, 3, f, clP);
+    }
+
+    static void Scale(int nChars, int valuesPerChar, float *cl, const float *oldNodeScalers, float *newNodeScalers,
+                      float *siteScalers, int subtractOld, int doScale)
+    {
+        if (subtractOld) {
+            int c = 0;
+            for (; c + W <= nChars; c += W)
+                T::Store(siteScalers + c, T::Sub(T::Load(siteScalers + c), T::Load(oldNodeScalers + c)));
+            for (; c < nChars; c++)
+                siteScalers[c] -= oldNodeScalers[c];
+        }
+        if (!doScale)
+            return;
+        if (valuesPerChar < W) {
+            ScaleCondLikesKernel(nChars, valuesPerChar, cl, oldNodeScalers, newNodeScalers, siteScalers, 0, 1);
+            return;
+        }
+        for (int c = 0; c < nChars; c++) {
+            float *v = cl + (size_t)c * valuesPerChar;
+            V top = T::Load(v);
+            V nan = T::IsNaN(top);
+            int j = W;
+            for (; j + W <= valuesPerChar; j += W) {
+                V x = T::Load(v + j);
+                nan = T::Or(nan, T::IsNaN(x));
+                top = T::Max(top, x);
+            }
+            bool anyNaN = T::Any(nan);
+            float m = T::HMax(top);
+            for (; j < valuesPerChar; j++) {
+                if (v[j] != v[j])
+                    anyNaN = true;
+                if (v[j] > m)
+                    m = v[j];
+            }
+            if (anyNaN) {
+                ScaleCondLikesKernel(1, valuesPerChar, v, oldNodeScalers + c, newNodeScalers + c, siteScalers + c,
+                                     0, 1);
+                continue;
+            }
+            if (!(m > 0.0f)) {
+                newNodeScalers[c] = 0.0f;
+                continue;
+            }
+            float r = 1.0f / m;
+            V rv = T::Set1(r);
+            for (j = 0; j + W <= valuesPerChar; j += W)
+                T::Store(v + j, T::Mul(T::Load(v + j), rv));
+            for (; j < valuesPerChar; j++)
+                v[j] *= r;
+            float lnScaler = (float)std::log((double)m);
+            newNodeScalers[c] = lnScaler;
+            siteScalers[c] += lnScaler;
+        }
+    }
+};
+
+} // namespace
