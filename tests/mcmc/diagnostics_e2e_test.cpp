@@ -222,6 +222,25 @@ TEST(StopRuleE2E, ALargeStopvalStopsAtADiagnosis)
     EXPECT_EQ(mcmc.back().substr(0, mcmc.back().find('\t')), std::to_string(last));
 }
 
+// With Minpartfreq 0.8 no split of the uniform prior qualifies: the
+// diagnostic is N/A on the screen and in the file, never nan, the stop rule
+// does not fire on it, and there is no warning box.
+TEST(StopRuleE2E, NoQualifyingSplitIsNotAvailableAndNeverStops)
+{
+    std::string dir = MakeTempDir();
+    CldResult r = RunFive(dir, "nruns=2 nchains=2 ngen=3000 samplefreq=10 diagnfreq=1000 minpartfreq=0.8 "
+                               "stoprule=yes stopval=0.2 seed=6");
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(CountOf(r.out, "      Average standard deviation of split frequencies: N/A\n"), 3) << r.out;
+    EXPECT_EQ(CountOf(r.out, "nan"), 0);
+    EXPECT_EQ(CountOf(r.out, "Analysis stopped"), 0);
+    EXPECT_EQ(CountOf(r.out, "WARNING!!"), 0);
+    EXPECT_EQ(LastMcmcField(dir + "/r.mcmc", "StdDev(s)"), "N/A");
+    EXPECT_EQ(CountOf(ReadFileText(dir + "/r.mcmc"), "nan"), 0);
+    std::vector<std::string> p = Lines(ReadFileText(dir + "/r.run1.p"));
+    EXPECT_EQ(p.back().substr(0, p.back().find('\t')), "3000");
+}
+
 struct RefusedHeat {
     const char *name;
     const char *settings;
