@@ -5,6 +5,7 @@
 // dropped it does not; then the edge cases of the ratios and derived values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -237,6 +238,10 @@ std::vector<PriorCase> PriorCases()
         {"statefreqs_dirichlet_2_3_4_5", Dna(), "prset statefreqpr=dirichlet(2,3,4,5);",
          {{Move_Statefreqs_Dir, P_PI, 1, 0}}, 200000, UnequalFrequencies(),
          {2 / 14.0, 3 / 14.0, 4 / 14.0, 5 / 14.0, DirVar(2, 14), DirVar(3, 14), DirVar(4, 14), DirVar(5, 14)}},
+        // 61 codon states: each frequency Beta(1, 60); a step of 3000 (props)
+        // keeps the acceptance up on so many states.
+        {"statefreqs_codon_61_states", Dna(), "lset nucmodel=codon;", {{Move_Statefreqs_Dir, P_PI, 1, 3000.0}}, 500000,
+         [] { return std::vector<double>{SubValue(P_PI, 0), SubValue(P_PI, 60)}; }, {1 / 61.0, 1 / 61.0}},
         {"revmat_nst6_beta_1_5", Dna(), "lset nst=6;", {{Move_Revmat_Dir, P_REVMAT, 1, 0}}, 200000, SixRates(),
          {1 / 6.0, 1 / 6.0, 1 / 6.0, 1 / 6.0, 1 / 6.0, 1 / 6.0, DirVar(1, 6)}},
         {"revmat_dirichlet_1_2_1_1_2_1", Dna(), "lset nst=6;\nprset revmatpr=dirichlet(1,2,1,1,2,1);",
@@ -447,6 +452,33 @@ INSTANTIATE_TEST_SUITE_P(
                       FlatCase{"symdir_uniform_binary", Binary(), "prset symdirihyperpr=uniform(0,20);",
                                Move_SymDir_M, P_PI, false}),
     [](const ::testing::TestParamInfo<FlatCase> &i) { return std::string(i.param.label); });
+
+// A step so wide that components fall below the floor of 1e-4: they are
+// raised to it before the vector is normalised, and the ratio stays finite.
+TEST(StatefreqsDir, ComponentsBelowTheFloorAreRaisedBeforeNormalising)
+{
+    MoveChain chain(Dna(), "");
+    ASSERT_TRUE(chain.ok) << chain.out;
+    Param *p = MoveChain::OfKind(P_PI);
+    int seed = 21, floored = 0;
+    for (int i = 0; i < 200; i++) {
+        Proposal r = ProposeOnce(Move_Statefreqs_Dir, P_PI, &seed, 0.05);
+        EXPECT_TRUE(std::isfinite(r.lnProposal));
+        EXPECT_TRUE(std::isfinite(r.lnPrior));
+        const double *f = MoveChain::SubValues(p);
+        double sum = 0.0, least = 1.0;
+        for (int k = 0; k < 4; k++) {
+            sum += f[k];
+            least = std::min(least, f[k]);
+        }
+        EXPECT_NEAR(sum, 1.0, 1e-12);
+        // The floor divided by a sum of at most 1 + 3e-4.
+        EXPECT_GE(least, 0.0001 / (1.0 + 3 * 0.0001) * (1.0 - 1e-12));
+        if (least < 0.0001)
+            floored++;
+    }
+    EXPECT_GT(floored, 0);
+}
 
 // Rates 1 and 3 on divisions of 100 and 300 characters give multipliers 0.4
 // and 1.2 (a weighted mean of 1); the move keeps that mean in every sample.
