@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/cldrun.h"
+#include "common/priorsampling.h"
 
 namespace {
 
@@ -105,16 +106,80 @@ TEST(ParsimonyLogLikelihood, ConstantDataGivesMinusCharactersTimesLnStates)
     EXPECT_NEAR(ChainValue(r.out), -5 * std::log(4.0), 1e-5) << r.out;
 }
 
-// A run that moves: the length kept from generation to generation stays
-// that of the tree the chain holds, so the sampled lnL of every sample
-// line equals the independent count of the sampled topology.
-TEST(ParsimonyRun, SampledLikelihoodsMatchTheSampledTrees)
+// The 15 topologies of dna5.nex with their Fitch lengths from the script,
+// the taxon names A to E turned into their numbers 1 to 5.
+std::vector<std::pair<std::string, int>> FiveTaxonLengths()
 {
-    CldResult r = RunParsimony("pars/dna6.nex", "(A,B,((C,D),(E,F)));", "",
-                               "mcmc ngen=400 samplefreq=10 nruns=1 nchains=1 startingtree=user nperts=0 "
-                               "seed=7 swapseed=3 printfreq=1000 filename=p;");
-    EXPECT_EQ(r.out.find("not available yet"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("Analysis completed"), std::string::npos) << r.out;
+    std::vector<std::pair<std::string, int>> rows;
+    std::ifstream in(kHere + "/pars/reference.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream words(line);
+        std::string kind, tree;
+        int length;
+        if (!(words >> kind >> tree >> length) || kind != "topology")
+            continue;
+        for (char &c : tree)
+            if (c >= 'A' && c <= 'E')
+                c = (char)('1' + (c - 'A'));
+        if (!tree.empty() && tree.back() == ';')
+            tree.pop_back();
+        rows.push_back({tree, length});
+    }
+    return rows;
+}
+
+// A long run under the parsimony model with pNNI: the topologies follow
+// 4^-L(T), normalised. A length that drifts from the tree's own (a node
+// length not taken out, a pass stopped too early) biases the counts. Each
+// sample line's lnL is also that of its tree's independent length.
+TEST(ParsimonyRun, TopologiesFollowFourToTheMinusLength)
+{
+    auto lengths = FiveTaxonLengths();
+    ASSERT_EQ(lengths.size(), 15u);
+    std::vector<double> expected(15, 0.0);
+    std::vector<int> lengthOf(15, -1);
+    double sum = 0.0;
+    for (const auto &row : lengths) {
+        priorsampling::SampledTree tree;
+        ASSERT_TRUE(priorsampling::ParseNumberedNewick(row.first, 5, &tree)) << row.first;
+        int id = priorsampling::FiveTaxonTopology(tree.splits);
+        ASSERT_GE(id, 0) << row.first;
+        expected[(size_t)id] = std::pow(4.0, -row.second);
+        lengthOf[(size_t)id] = row.second;
+        sum += expected[(size_t)id];
+    }
+    for (double &e : expected)
+        e /= sum;
+
+    std::string dir = MakeTempDir();
+    WriteFile(dir, "data.nex", ReadFileText(kHere + "/pars/dna5.nex"));
+    WriteFile(dir, "run.nex",
+              "#NEXUS\nbegin cladora;\nset quitonerror=no;\nexecute data.nex;\nlset parsmodel=yes;\n"
+              "mcmc ngen=200000 samplefreq=20 nruns=1 nchains=1 seed=11 swapseed=5 printfreq=1000000 "
+              "diagnfreq=1000000 filename=t;\nend;\n");
+    CldResult r = RunCld({}, "execute run.nex\nquit\n", dir, 300);
+    ASSERT_NE(r.out.find("Analysis completed"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("with NNI"), std::string::npos) << r.out;
+
+    priorsampling::TreeSamples t;
+    priorsampling::ParamSamples p;
+    std::string error;
+    ASSERT_TRUE(priorsampling::ReadTreeFile(dir + "/t.t", &t, &error)) << error;
+    ASSERT_TRUE(priorsampling::ReadParamFile(dir + "/t.p", &p, &error)) << error;
+    std::vector<double> lnl = p.Column("LnL");
+    ASSERT_EQ(lnl.size(), t.trees.size());
+    std::vector<int> series;
+    for (size_t i = 0; i < t.trees.size(); i++) {
+        int id = priorsampling::FiveTaxonTopology(t.trees[i].splits);
+        ASSERT_GE(id, 0) << t.trees[i].newick;
+        EXPECT_NEAR(lnl[i], -(4 + lengthOf[(size_t)id]) * std::log(4.0), 1e-3) << "sample " << i;
+        series.push_back(id);
+    }
+    series = priorsampling::AfterBurnin(series, 0.1);
+    auto x2 = priorsampling::CorrectedChiSquare(series, expected, 20);
+    // The 0.1% critical value of X^2 with 14 degrees of freedom.
+    EXPECT_LT(x2.corrected, 36.12) << x2.x2 << " / " << x2.tau;
 }
 
 } // namespace
