@@ -120,7 +120,9 @@ struct PriorRow {
     const char *invalid;               // the token matches no word
     const char *settingHead;           // with the word: the setting message up to its numbers
     void (*resetAtWord)(ModelParams &mp);   // what the word writes besides itself; or none
-    int (*readName)(const char *tkn);  // a name in the place of the numbers; or none
+    // A name in the place of the numbers (Symdirihyperpr's "Infinity"; a name
+    // after symdirihyperWordRead is set is this one, not the word); or none.
+    int (*readName)(const char *tkn);
     PriorWord words[4];
 };
 
