@@ -307,7 +307,7 @@ int Move_ExtSPRClock(Param *param, int chain, int *seed, double *lnPriorRatio, d
     TreeNode *upper = w;
     if (RandomNumber(seed) < 0.5) {
         goingDown = 1;
-        startBlocked = q->isLocked == 1 ? 1 : 0;
+        startBlocked = (q->isLocked == 1 || w->isDated == 1) ? 1 : 0;
     } else {
         goingDown = 0;
         startBlocked = (c->left == nullptr || c->isLocked == 1 || p->nodeDepth > c->nodeDepth) ? 1 : 0;
@@ -323,7 +323,8 @@ int Move_ExtSPRClock(Param *param, int chain, int *seed, double *lnPriorRatio, d
             if (q->isLocked == 1)
                 PassLock(q, upper);
         } else {
-            if (q->isLocked == 1)
+            // Never above a dated node: its age belongs to the clade below it.
+            if (q->isLocked == 1 || upper->isDated == 1)
                 break;
             if (RandomNumber(seed) < 0.5 || upper->anc->anc == nullptr) {
                 lower = OtherChild(upper, lower);
@@ -342,7 +343,7 @@ int Move_ExtSPRClock(Param *param, int chain, int *seed, double *lnPriorRatio, d
     if (goingDown == 1)
         endBlocked = (lower->left == nullptr || lower->isLocked == 1 || p->nodeDepth >= lower->nodeDepth) ? 1 : 0;
     else
-        endBlocked = q->isLocked == 1 ? 1 : 0;
+        endBlocked = (q->isLocked == 1 || upper->isDated == 1) ? 1 : 0;
 
     // Reattach q on the branch from lower to upper.
     ReplaceChild(upper, lower, q);
