@@ -97,8 +97,10 @@ std::string LastMcmcField(const std::string &path, const std::string &name)
 // is dropped, every split (the taxon sets below the inner nodes) that
 // reaches the threshold in some run takes the sample standard deviation of
 // its frequencies across the runs.
+// With firstGen above 0 the burn-in is absolute: the samples from that
+// generation on count.
 double DiagnosticOfFiles(const std::vector<std::string> &files, double burninFrac, double minPartFreq,
-                         int *samplesPerRun)
+                         int *samplesPerRun, int firstGen = 0)
 {
     std::vector<std::map<unsigned, int>> counts;
     int kept = -1;
@@ -108,6 +110,11 @@ double DiagnosticOfFiles(const std::vector<std::string> &files, double burninFra
         EXPECT_TRUE(ReadTreeFile(f, &t, &error)) << error;
         int n = (int)t.trees.size();
         int burn = (int)(n * burninFrac);
+        if (firstGen > 0) {
+            burn = 0;
+            while (burn < n && t.trees[(size_t)burn].gen < firstGen)
+                burn++;
+        }
         std::map<unsigned, int> c;
         for (int i = burn; i < n; i++)
             for (unsigned s : t.trees[(size_t)i].splits)
@@ -176,6 +183,29 @@ TEST_P(DiagnosticE2E, TheLastDiagnosticIsThatOfTheTreeFiles)
 INSTANTIATE_TEST_SUITE_P(Runs, DiagnosticE2E,
                          testing::Values(DiagCase{"Samplefreq20", 20, 254}, DiagCase{"Samplefreq500", 500, 12}),
                          [](const testing::TestParamInfo<DiagCase> &info) { return std::string(info.param.name); });
+
+// Absolute burn-in: the trees from generation Samplefreq x Burnin on count,
+// and the file has no value before that generation.
+TEST(AbsoluteBurninE2E, TheTreesFromTheBurninOnCount)
+{
+    std::string dir = MakeTempDir();
+    CldResult r = RunFive(dir, "nruns=2 nchains=2 ngen=3050 diagnfreq=500 printfreq=1000 seed=13 samplefreq=100 "
+                               "relburnin=no burnin=8");
+    ASSERT_EQ(r.status, 0) << r.out;
+    int kept = 0;
+    double expected = DiagnosticOfFiles({dir + "/r.run1.t", dir + "/r.run2.t"}, 0.0, 0.1, &kept, 800);
+    EXPECT_EQ(kept, 24);   // 800, 900, ..., 3000 and 3050
+    EXPECT_NEAR(LastPrintedDiagnostic(r.out), expected, 1e-6) << r.out;
+    EXPECT_NEAR(std::stod(LastMcmcField(dir + "/r.mcmc", "StdDev(s)")), expected, 1e-6);
+    // Diagnoses at 1000 to 3000 and 3050; the row of 500 has no value.
+    EXPECT_EQ(CountOf(r.out, "Average standard deviation of split frequencies: "), 6);
+    std::vector<std::string> rows;
+    for (const std::string &l : Lines(ReadFileText(dir + "/r.mcmc")))
+        if (l.rfind("500\t", 0) == 0)
+            rows.push_back(l);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].substr(rows[0].rfind('\t')), "\tN/A");
+}
 
 TEST(DiagnosticsFileE2E, ReproducesAndLeavesTheSamplesAlone)
 {
