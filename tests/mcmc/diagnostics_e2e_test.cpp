@@ -207,6 +207,49 @@ TEST(AbsoluteBurninE2E, TheTreesFromTheBurninOnCount)
     EXPECT_EQ(rows[0].substr(rows[0].rfind('\t')), "\tN/A");
 }
 
+// Two partitions with their own topologies: one diagnostic per tree, each
+// from its own tree files, and the stop rule waits for both.
+TEST(SeveralTreesE2E, EachTreeHasItsDiagnosticAndTheStopRuleNeedsAll)
+{
+    std::string dir = MakeTempDir();
+    WriteFile(dir, "five.nex", kFiveTaxa);
+    auto runFile = [&](const std::string &settings) {
+        return WriteFile(dir, "two.nex",
+                         "#NEXUS\nbegin cladora;\nset autoclose=yes nowarnings=yes autooverwrite=yes;\n"
+                         "execute five.nex;\ncharset first = 1-3;\ncharset second = 4-6;\n"
+                         "partition byhalf = 2: first, second;\nset partition = byhalf;\n"
+                         "prset applyto=(all) statefreqpr=fixed(equal) brlenspr=unconstrained:exp(10.0);\n"
+                         "unlink topology=(all) brlens=(all);\n"
+                         "mcmc data=no nruns=2 nchains=2 samplefreq=10 diagnfreq=1000 printfreq=1000 filename=m seed=3 " +
+                             settings + ";\nend;\n");
+    };
+    CldResult r = RunCld({runFile("ngen=2050")}, "", dir);
+    ASSERT_EQ(r.status, 0) << r.out;
+    for (int t = 1; t <= 2; t++) {
+        SCOPED_TRACE(t);
+        std::string tree = "tree" + std::to_string(t);
+        int kept = 0;
+        double expected =
+            DiagnosticOfFiles({dir + "/m." + tree + ".run1.t", dir + "/m." + tree + ".run2.t"}, 0.25, 0.1, &kept);
+        EXPECT_EQ(kept, 206 - 51);   // generation 1 and 10 to 2050
+        const std::string key = "Average standard deviation of split frequencies for tree " + std::to_string(t) + ": ";
+        size_t at = r.out.rfind(key);
+        ASSERT_NE(at, std::string::npos) << r.out;
+        EXPECT_NEAR(std::stod(r.out.substr(at + key.size())), expected, 1e-6);
+        EXPECT_NEAR(std::stod(LastMcmcField(dir + "/m.mcmc", "StdDev(s_" + std::to_string(t) + ")")), expected, 1e-6);
+    }
+
+    // Both trees at or below 0.2 at the first diagnosis: the run stops there.
+    r = RunCld({runFile("ngen=100000 stoprule=yes stopval=0.2")}, "", dir);
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_TRUE(HasLines(r.out, "      Average standard deviation of split frequencies for tree 2: " +
+                                    LastMcmcField(dir + "/m.mcmc", "StdDev(s_2)") + "\n"
+                                    "\n"
+                                    "      Analysis stopped because convergence diagnostic hit stop value.\n"))
+        << r.out;
+    EXPECT_LE(std::stod(LastMcmcField(dir + "/m.mcmc", "StdDev(s_1)")), 0.2);
+}
+
 TEST(DiagnosticsFileE2E, ReproducesAndLeavesTheSamplesAlone)
 {
     std::string a = MakeTempDir(), b = MakeTempDir(), c = MakeTempDir();
