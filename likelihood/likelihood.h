@@ -512,8 +512,30 @@ int InitParsSets();
 // (a slot that reported a failure) gives -infinity, never a finite value,
 // and leaves the stored values of the divisions as they were.
 double LogLike(int chain);
-// The hidden-Markov term of an autocorrelated-gamma group; not available yet.
+// ---- The autocorrelated gamma model ----
+// siteJump [54]: per character of the matrix its distance to the nearest
+// earlier character of its hidden Markov chain (excluded ones count), 100
+// after a data break between them, 0 for excluded characters, characters
+// outside every chain and the first of each. jumpUsed[d - 1]: distance d
+// (1 to 10) occurs. markovTis [55]: markovTis[d - 1] holds M^d for the
+// distances in use (slot 0 always), markovTiExtra a power of 11 to 99.
+constexpr int MAX_MARKOV_JUMP = 10;
+extern int *siteJump;
+extern int jumpUsed[MAX_MARKOV_JUMP];
+extern double **markovTis[MAX_MARKOV_JUMP];
+extern double **markovTiExtra;
+// The adgamma step of InitTermCondLikes: numbers the chains, fills siteJump
+// and jumpUsed, refuses an empty chain and allocates the matrices. 0, or 1
+// after a message.
+int InitAdgammaSiteJumps();
+// The forward recursion of the chain that division opens (the divisions of
+// correlation with division's shape) over the characters in matrix order,
+// from the category likelihoods in rateProbs and the site scalers of the
+// chain's current state; *lnL the value for all its divisions, -infinity
+// when a site has likelihood 0 under every category. Always 0.
 int LnLikeAdgamma(int division, Param *correlation, int chain, double *lnL);
+void FreeSiteJump();               // slot 54
+void FreeMarkovTis();              // slot 55
 
 // Releases (called by ReleaseRunMemory).
 void FreeTermCondLikes();          // slot 38

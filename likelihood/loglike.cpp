@@ -69,15 +69,6 @@ bool IsInGroup(int d, int other)
 
 } // namespace
 
-// The hidden-Markov pass of the autocorrelated gamma model comes with the
-// site distances of that model; until then it reports that it is missing.
-int LnLikeAdgamma(int, Param *, int, double *lnL)
-{
-    *lnL = 0.0;
-    LogPrint("%s   The likelihood of the autocorrelated gamma model is not available yet\n", indent);
-    return 1;
-}
-
 double LogLike(int chain)
 {
     if (chainParams.runWithData == 0)

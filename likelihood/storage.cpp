@@ -167,10 +167,8 @@ int InitTermCondLikes()
         return 0;
 
     LogPrint("%s   Initializing conditional likelihoods for terminals\n", indent);
-    if (adgammaInUse == 1) {
-        LogPrint("%s   The site distances of the autocorrelated gamma model are not available yet\n", indent);
+    if (adgammaInUse == 1 && InitAdgammaSiteJumps() != 0)
         return 1;
-    }
 
     if (allocFlags[38] == 1) {
         LogPrint("%s   termCondLikes not free in InitTermCondLikes\n", indent);

@@ -32,6 +32,12 @@ void CopyTreesToOtherState(int chain)
         memcpy(siteScalers[chain] + (size_t)oth * (size_t)numCompressedChars,
                siteScalers[chain] + (size_t)cur * (size_t)numCompressedChars,
                (size_t)numCompressedChars * sizeof(float));
+    // The category likelihoods of the autocorrelated gamma model go with the
+    // site scalers: a move that recomputes one division of a hidden Markov
+    // chain reads the others' from the current copy.
+    if (allocFlags[56] == 1 && rateProbs != nullptr && rateProbs[chain] != nullptr)
+        memcpy(rateProbs[chain] + (size_t)oth * (size_t)rateProbRowSize,
+               rateProbs[chain] + (size_t)cur * (size_t)rateProbRowSize, (size_t)rateProbRowSize * sizeof(double));
 }
 
 void CopyParamValuesToOtherState(int chain)

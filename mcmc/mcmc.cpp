@@ -152,8 +152,8 @@ static const RunSlot runSlots[] = {
     {52, FreePreLikes},   // preLikes
     {53, FreeCijks},   // cijks
     {56, FreeRateProbs},   // rateProbs
-    {54, nullptr},   // siteJump
-    {55, nullptr},   // markovTis
+    {54, FreeSiteJump},   // siteJump
+    {55, FreeMarkovTis},   // markovTis, markovTiExtra
     {57, FreeStdTypes},   // stdType, nStates, tiIndex, bsIndex
     {64, FreeSwapInfo},   // swapInfo
     {65, FreeSympiIndex},    // sympiIndex
