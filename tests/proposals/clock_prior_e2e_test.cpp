@@ -258,8 +258,10 @@ TEST_P(ClockPriorE2e, MovesSampleThePrior)
 // (output in clock_reference.txt) where marked.
 const ClockCase kCases[] = {
     // The default clock moves; height ~ Exp(1); 180 ranked histories of 5
-    // taxa over 105 rooted topologies (weights 1, 3 and 2).
-    {"Uniform5", 5, "prset brlenspr=clock:uniform;", {kSPR, kSlider, kHeight}, 400000, 20, 1.0, NAN, 0.5, {},
+    // taxa over 105 rooted topologies (weights 1, 3 and 2). Long enough that
+    // the extending SPR's ratio taken on the whole old branch (shapes 0.327,
+    // 0.515, 0.158 instead of 1/3, 1/2, 1/6) fails.
+    {"Uniform5", 5, "prset brlenspr=clock:uniform;", {kSPR, kSlider, kHeight}, 2000000, 10, 1.0, NAN, 0.5, {},
      105, 180.0},
     // 4 taxa: 3 balanced topologies at 2/18, 12 combs at 1/18.
     {"Uniform4", 4, "prset brlenspr=clock:uniform;", {kSPR, kSlider, kHeight}, 200000, 20, 1.0, NAN, NAN, {}, 15,
