@@ -369,3 +369,89 @@ TEST(ExtTBR, WalksThatDoNotMoveKeepTheTopology)
 }
 
 }  // namespace
+
+namespace {
+
+// The subtree below a node as text: the nodes by their places in the node
+// array, with the lengths of every branch within it.
+std::string SubtreeText(const TreeNode *p, const TreeNode *nodes)
+{
+    if (p->left == nullptr)
+        return std::to_string(p - nodes);
+    std::string s = "(" + SubtreeText(p->left, nodes) + ":" + std::to_string(p->left->length);
+    if (p->right != nullptr)
+        s += "," + SubtreeText(p->right, nodes) + ":" + std::to_string(p->right->length);
+    return s + ")" + std::to_string(p - nodes);
+}
+
+struct MarkCase {
+    const char *label;
+    int ntax;
+    std::string commands;
+    ProposalFn move;
+};
+
+std::ostream &operator<<(std::ostream &os, const MarkCase &c) { return os << c.label; }
+
+class TopologyMarks : public ::testing::TestWithParam<MarkCase> {};
+
+// After every proposal each interior node whose subtree (links or lengths)
+// changed is marked for new conditional likelihoods, and each node whose
+// branch changed length for new transition probabilities, in every tree.
+TEST_P(TopologyMarks, EveryChangedSubtreeAndBranchIsMarked)
+{
+    const MarkCase &c = GetParam();
+    MoveChain chain(Dna(c.ntax), c.commands);
+    ASSERT_TRUE(chain.ok) << chain.out;
+    Param *topology = MoveChain::OfKind(P_TOPOLOGY);
+    std::vector<double> tuning = MoveChain::Tuning(c.move, topology);
+    int seed = 2718, changed = 0;
+    for (int i = 0; i < 500; i++) {
+        std::vector<std::vector<std::string>> before((size_t)numTrees);
+        std::vector<std::vector<double>> lengths((size_t)numTrees);
+        for (int k = 0; k < numTrees; k++) {
+            const Tree *t = MoveChain::CurrentTree(k);
+            for (int n = 0; n < t->nNodes; n++) {
+                before[(size_t)k].push_back(SubtreeText(&t->nodes[n], t->nodes));
+                lengths[(size_t)k].push_back(t->nodes[n].length);
+            }
+        }
+        MoveChain::CopyAndFlip();
+        for (int k = 0; k < numTrees; k++) {
+            Tree *t = MoveChain::CurrentTree(k);
+            for (int n = 0; n < t->nNodes; n++)
+                t->nodes[n].upDateCl = t->nodes[n].upDateTi = 0;
+        }
+        double lnPrior = 0.0, lnProposal = 0.0, mvp[2] = {tuning[0], tuning[1]};
+        abortMove = 0;
+        ASSERT_EQ(c.move(topology, 0, &seed, &lnPrior, &lnProposal, mvp), 0);
+        if (abortMove == 1) {
+            curState[0] = 1 - curState[0];
+            continue;
+        }
+        for (int k = 0; k < numTrees; k++) {
+            const Tree *t = MoveChain::CurrentTree(k);
+            for (int n = 0; n < t->nNodes; n++) {
+                const TreeNode *p = &t->nodes[n];
+                if (p->left != nullptr && p->anc != nullptr &&
+                    SubtreeText(p, t->nodes) != before[(size_t)k][(size_t)n]) {
+                    changed++;
+                    EXPECT_EQ(p->upDateCl, 1) << "node " << n << " of tree " << k << ", proposal " << i;
+                }
+                if (p->anc != nullptr && p->length != lengths[(size_t)k][(size_t)n])
+                    EXPECT_EQ(p->upDateTi, 1) << "branch " << n << " of tree " << k << ", proposal " << i;
+            }
+        }
+    }
+    EXPECT_GT(changed, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, TopologyMarks,
+    ::testing::Values(MarkCase{"eTBR", 6, "", Move_ExtTBR},
+                      MarkCase{"eTBR_constrained", 6, kConstrainAB, Move_ExtTBR},
+                      MarkCase{"pNNI", 6, "lset parsmodel=yes;", Move_NNI},
+                      MarkCase{"hNNI", 6, kTwoPartitions, Move_NNI_Hetero}),
+    [](const ::testing::TestParamInfo<MarkCase> &i) { return std::string(i.param.label); });
+
+}  // namespace
