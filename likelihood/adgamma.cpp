@@ -84,23 +84,30 @@ int InitAdgammaSiteJumps()
     }
 
     // Distances: to the nearest earlier character of the same chain, an
-    // excluded one too; a data break in between starts the chain afresh.
-    int *last = (int *)AllocZeroed((size_t)(numHmms + 1) * sizeof(int));
+    // excluded one too. A data break after any character since the chain's
+    // last included one starts the chain afresh, also one hidden before
+    // excluded characters.
+    int *last = (int *)AllocZeroed((size_t)(numHmms + 1) * 2 * sizeof(int));
     if (last == nullptr) {
         LogPrint("%s   Problem allocating siteJump in InitTermCondLikes (%d ints)\n", indent, numChar);
         return 1;
     }
+    int *lastIncluded = last + numHmms + 1;
     for (int h = 0; h <= numHmms; h++)
-        last[h] = -1;
+        last[h] = lastIncluded[h] = -1;
     for (int i = 0; i < numChar; i++) {
         int h = HmmOf(i);
         if (h == 0)
             continue;
         int j = last[h];
         last[h] = i;
-        if (charInfo[i].isExcluded == 1 || j < 0)
+        if (charInfo[i].isExcluded == 1)
             continue;
-        siteJump[i] = BreakBetween(j, i) ? 100 : i - j;
+        int k = lastIncluded[h];
+        lastIncluded[h] = i;
+        if (j < 0)
+            continue;
+        siteJump[i] = k >= 0 && BreakBetween(k, i) ? 100 : i - j;
         if (siteJump[i] >= 1 && siteJump[i] <= MAX_MARKOV_JUMP)
             jumpUsed[siteJump[i] - 1] = 1;
     }
