@@ -81,6 +81,8 @@ std::string ExpectedLines(const std::string &counts)
     return out.str();
 }
 
+std::ostream &operator<<(std::ostream &os, const PatternCase &c) { return os << c.name; }
+
 class SitePatterns : public ::testing::TestWithParam<PatternCase> {};
 
 TEST_P(SitePatterns, MatchTheIndependentCount)
@@ -154,6 +156,8 @@ struct CodonCase {
     const char *commands;
     const char *lines;       // printed in this order
 };
+
+std::ostream &operator<<(std::ostream &os, const CodonCase &c) { return os << c.name; }
 
 class CodonDoubletCheck : public ::testing::TestWithParam<CodonCase> {};
 
@@ -260,6 +264,8 @@ struct CodingCase {
     int dropped;             // characters dropped; -1 for no dummy patterns at all
 };
 
+std::ostream &operator<<(std::ostream &os, const CodingCase &c) { return os << c.name; }
+
 class CodingBias : public ::testing::TestWithParam<CodingCase> {};
 
 TEST_P(CodingBias, AddsDummiesAndDropsWhatTheCodingExcludes)
@@ -332,6 +338,8 @@ struct RefusedType {
     const char *commands;
     const char *message;
 };
+
+std::ostream &operator<<(std::ostream &os, const RefusedType &c) { return os << c.name; }
 
 class StandardTypeRefused : public ::testing::TestWithParam<RefusedType> {};
 

@@ -158,6 +158,8 @@ struct DiagCase {
     int samples;    // samples written per run
 };
 
+std::ostream &operator<<(std::ostream &os, const DiagCase &c) { return os << c.name; }
+
 class DiagnosticE2E : public testing::TestWithParam<DiagCase> {};
 
 // Samplefreq 500 re-diagnoses with a burn-in that has not grown (at 3000,
@@ -319,6 +321,8 @@ struct RefusedHeat {
     const char *settings;
     const char *message;
 };
+
+std::ostream &operator<<(std::ostream &os, const RefusedHeat &c) { return os << c.name; }
 
 class RefusedHeatE2E : public testing::TestWithParam<RefusedHeat> {};
 

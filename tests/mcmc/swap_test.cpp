@@ -337,6 +337,8 @@ struct HeatCase {
     const char *message;             // nullptr: accepted
 };
 
+std::ostream &operator<<(std::ostream &os, const HeatCase &c) { return os << c.name; }
+
 class HeatCheck : public testing::TestWithParam<HeatCase> {};
 
 TEST_P(HeatCheck, EveryHeatMustBePositiveAndFinite)
