@@ -20,7 +20,6 @@ alignas(32) const int laneMasks[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 
 struct Avx2 {
     typedef __m256 V;
     static constexpr int W = 8;
-    static constexpr int G = 4;      // vectors of parent states per pass over the child states
     static inline V Zero() { return _mm256_setzero_ps(); }
     static inline V Load(const float *p) { return _mm256_loadu_ps(p); }
     static inline void Store(float *p, V a) { _mm256_storeu_ps(p, a); }

@@ -33,6 +33,8 @@ template <class T>
 struct SimdKernels {
     typedef typename T::V V;
     static constexpr int W = T::W;
+    static constexpr int G = 4;      // vectors of parent states per pass over the child states
+    static constexpr int CHAR_BATCH = 12;   // characters per category at a time (batches of 2, 3 or 4)
 
     // Categories k0 to k1 - 1 of ti transposed: entry (j, i) of category k at
     // pt + (k - k0) n np + j np + i; lanes n to np - 1 are 0.
@@ -50,72 +52,121 @@ struct SimdKernels {
         }
     }
 
-    // The full sums of NQ vectors of parent states, from the column block pt.
-    template <int NQ, bool FromZero>
-    static inline void FullSums(const float *pt, int np, const float *cl, int n, V *acc)
+    // The full sums of NQ vectors of parent states of NC characters (their
+    // values charStride floats apart), from the column block pt. The
+    // characters share the columns and give the processor NC x NQ
+    // independent sums.
+    template <int NQ, int NC, bool FromZero>
+    static inline void FullSums(const float *pt, int np, const float *cl, size_t charStride, int n, V (*acc)[NQ])
     {
         int j = 0;
         if (!FromZero) {
-            V l = T::Set1(cl[0]);
+            V col[NQ];
+            #pragma GCC unroll 8
             for (int q = 0; q < NQ; q++)
-                acc[q] = T::Mul(T::Load(pt + q * W), l);
+                col[q] = T::Load(pt + q * W);
+            #pragma GCC unroll 8
+            for (int a = 0; a < NC; a++) {
+                V l = T::Set1(cl[a * charStride]);
+                #pragma GCC unroll 8
+                for (int q = 0; q < NQ; q++)
+                    acc[a][q] = T::Mul(col[q], l);
+            }
             j = 1;
         } else {
-            for (int q = 0; q < NQ; q++)
-                acc[q] = T::Zero();
+            #pragma GCC unroll 8
+            for (int a = 0; a < NC; a++)
+                #pragma GCC unroll 8
+                for (int q = 0; q < NQ; q++)
+                    acc[a][q] = T::Zero();
         }
         for (; j < n; j++) {
-            V l = T::Set1(cl[j]);
-            const float *col = pt + (size_t)j * np;
+            V col[NQ];
+            #pragma GCC unroll 8
             for (int q = 0; q < NQ; q++)
-                acc[q] = T::Add(acc[q], T::Mul(T::Load(col + q * W), l));
+                col[q] = T::Load(pt + (size_t)j * np + q * W);
+            #pragma GCC unroll 8
+            for (int a = 0; a < NC; a++) {
+                V l = T::Set1(cl[a * charStride + j]);
+                #pragma GCC unroll 8
+                for (int q = 0; q < NQ; q++)
+                    acc[a][q] = T::Add(acc[a][q], T::Mul(col[q], l));
+            }
         }
     }
 
-    // Vectors q0 to q0 + NQ - 1 of the parent's values at character c and
-    // category k (kRel within the scratch), the block starting at float
-    // offset block.
-    template <int NQ, bool FromZero>
+    // Vectors q0 to q0 + NQ - 1 of the parent's values at characters c to
+    // c + NC - 1 and category k (kRel within the scratch); the block of
+    // character c starts at float offset block, the next ones charStride
+    // floats further each.
+    template <int NQ, int NC, bool FromZero>
     static void Group(int nf, const Factor *f, int c, int k, int kRel, int n, int np, size_t tableSize,
-                      size_t block, int q0, float *out)
+                      size_t charStride, size_t block, int q0, float *out)
     {
-        V res[NQ], v[NQ];
+        V res[NC][NQ], v[NC][NQ];
         for (int x = 0; x < nf; x++) {
             if (f[x].ts != nullptr) {
-                const float *t = f[x].table + k * tableSize + f[x].ts[c] + q0 * W;
-                for (int q = 0; q < NQ; q++) {
-                    int lanes = n - (q0 + q) * W;
-                    v[q] = lanes >= W ? T::Load(t + q * W) : T::LoadPart(t + q * W, lanes);
+                #pragma GCC unroll 8
+                for (int a = 0; a < NC; a++) {
+                    const float *t = f[x].table + k * tableSize + f[x].ts[c + a] + q0 * W;
+                    #pragma GCC unroll 8
+                    for (int q = 0; q < NQ; q++) {
+                        int lanes = n - (q0 + q) * W;
+                        v[a][q] = lanes >= W ? T::Load(t + q * W) : T::LoadPart(t + q * W, lanes);
+                    }
                 }
             } else {
-                FullSums<NQ, FromZero>(f[x].pt + (size_t)kRel * n * np + q0 * W, np, f[x].cl + block, n, v);
+                FullSums<NQ, NC, FromZero>(f[x].pt + (size_t)kRel * n * np + q0 * W, np, f[x].cl + block,
+                                           charStride, n, v);
             }
-            for (int q = 0; q < NQ; q++)
-                res[q] = x == 0 ? v[q] : T::Mul(res[q], v[q]);
+            #pragma GCC unroll 8
+            for (int a = 0; a < NC; a++)
+                #pragma GCC unroll 8
+                for (int q = 0; q < NQ; q++)
+                    res[a][q] = x == 0 ? v[a][q] : T::Mul(res[a][q], v[a][q]);
         }
-        for (int q = 0; q < NQ; q++) {
-            int lanes = n - (q0 + q) * W;
-            float *o = out + block + (size_t)(q0 + q) * W;
-            if (lanes >= W)
-                T::Store(o, res[q]);
-            else
-                T::StorePart(o, res[q], lanes);
+        #pragma GCC unroll 8
+        for (int a = 0; a < NC; a++) {
+            #pragma GCC unroll 8
+            for (int q = 0; q < NQ; q++) {
+                int lanes = n - (q0 + q) * W;
+                float *o = out + block + a * charStride + (size_t)(q0 + q) * W;
+                if (lanes >= W)
+                    T::Store(o, res[a][q]);
+                else
+                    T::StorePart(o, res[a][q], lanes);
+            }
+        }
+    }
+
+    // nc characters from c on, in batches that keep the sums in registers.
+    template <int NQ, bool FromZero>
+    static void GroupChars(int nc, int nf, const Factor *f, int c, int k, int kRel, int n, int np,
+                           size_t tableSize, size_t charStride, size_t block, int q0, float *out)
+    {
+        constexpr int M = NQ >= 4 ? 2 : NQ == 3 ? 3 : 4;
+        for (int a = 0; a < nc;) {
+            int m = nc - a < M ? nc - a : M;
+            size_t b = block + a * charStride;
+            switch (m) {
+            case 1: Group<NQ, 1, FromZero>(nf, f, c + a, k, kRel, n, np, tableSize, charStride, b, q0, out); break;
+            case 2: Group<NQ, 2, FromZero>(nf, f, c + a, k, kRel, n, np, tableSize, charStride, b, q0, out); break;
+            case 3: Group<NQ, 3, FromZero>(nf, f, c + a, k, kRel, n, np, tableSize, charStride, b, q0, out); break;
+            default: Group<NQ, 4, FromZero>(nf, f, c + a, k, kRel, n, np, tableSize, charStride, b, q0, out); break;
+            }
+            a += m;
         }
     }
 
     template <bool FromZero>
-    static void GroupOf(int g, int nf, const Factor *f, int c, int k, int kRel, int n, int np, size_t tableSize,
-                        size_t block, int q0, float *out)
+    static void GroupOf(int g, int nc, int nf, const Factor *f, int c, int k, int kRel, int n, int np,
+                        size_t tableSize, size_t charStride, size_t block, int q0, float *out)
     {
         switch (g) {
-        case 1: Group<1, FromZero>(nf, f, c, k, kRel, n, np, tableSize, block, q0, out); break;
-        case 2: Group<2, FromZero>(nf, f, c, k, kRel, n, np, tableSize, block, q0, out); break;
-        case 3: Group<3, FromZero>(nf, f, c, k, kRel, n, np, tableSize, block, q0, out); break;
-        case 4: Group<4, FromZero>(nf, f, c, k, kRel, n, np, tableSize, block, q0, out); break;
-        case 5: Group<5, FromZero>(nf, f, c, k, kRel, n, np, tableSize, block, q0, out); break;
-        case 6: Group<6, FromZero>(nf, f, c, k, kRel, n, np, tableSize, block, q0, out); break;
-        case 7: Group<7, FromZero>(nf, f, c, k, kRel, n, np, tableSize, block, q0, out); break;
-        default: Group<8, FromZero>(nf, f, c, k, kRel, n, np, tableSize, block, q0, out); break;
+        case 1: GroupChars<1, FromZero>(nc, nf, f, c, k, kRel, n, np, tableSize, charStride, block, q0, out); break;
+        case 2: GroupChars<2, FromZero>(nc, nf, f, c, k, kRel, n, np, tableSize, charStride, block, q0, out); break;
+        case 3: GroupChars<3, FromZero>(nc, nf, f, c, k, kRel, n, np, tableSize, charStride, block, q0, out); break;
+        default: GroupChars<4, FromZero>(nc, nf, f, c, k, kRel, n, np, tableSize, charStride, block, q0, out); break;
         }
     }
 
@@ -152,12 +203,14 @@ struct SimdKernels {
                 Transpose(f[x].ti, n, np, k0, k1, next);
                 next += (size_t)(k1 - k0) * n * np;
             }
-            for (int c = 0; c < nChars; c++) {
+            size_t charStride = (size_t)nCats * n;
+            for (int c = 0; c < nChars; c += CHAR_BATCH) {
+                int nc = nChars - c < CHAR_BATCH ? nChars - c : CHAR_BATCH;
                 for (int k = k0; k < k1; k++) {
                     size_t block = ((size_t)c * nCats + k) * n;
-                    for (int q0 = 0; q0 < nq; q0 += T::G) {
-                        int g = nq - q0 < T::G ? nq - q0 : T::G;
-                        GroupOf<FromZero>(g, nf, f, c, k, k - k0, n, np, tableSize, block, q0, out);
+                    for (int q0 = 0; q0 < nq; q0 += G) {
+                        int g = nq - q0 < G ? nq - q0 : G;
+                        GroupOf<FromZero>(g, nc, nf, f, c, k, k - k0, n, np, tableSize, charStride, block, q0, out);
                     }
                 }
             }

@@ -17,7 +17,6 @@ namespace {
 struct Sse2 {
     typedef __m128 V;
     static constexpr int W = 4;
-    static constexpr int G = 8;      // vectors of parent states per pass over the child states
     static inline V Zero() { return _mm_setzero_ps(); }
     static inline V Load(const float *p) { return _mm_loadu_ps(p); }
     static inline void Store(float *p, V a) { _mm_storeu_ps(p, a); }
