@@ -35,6 +35,14 @@ const char *const kFiveTaxa = "#NEXUS\n"
 // props: every rate to zero, then LOCAL (row 11) at rate 1.
 const char *const kLocalAlone = "37\n11\n1\n\n0\n";
 
+// A run under the sanitizers reports on standard error; nothing may.
+CldResult Checked(const CldResult &r)
+{
+    EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
+    return r;
+}
+
 // A Data=No run with fixed equal state frequencies and Exp(10) branch
 // lengths in dir; the settings follow those shared here.
 CldResult RunFive(const std::string &dir, const std::string &settings)
@@ -45,7 +53,7 @@ CldResult RunFive(const std::string &dir, const std::string &settings)
                                  "execute five.nex;\nprset statefreqpr=fixed(equal) brlenspr=unconstrained:exp(10.0);\n"
                                  "props;\nmcmc data=no filename=r " +
                                      settings + ";\nend;\n");
-    return RunCld({file}, kLocalAlone, dir);
+    return Checked(RunCld({file}, kLocalAlone, dir));
 }
 
 std::vector<std::string> Lines(const std::string &text)
@@ -225,7 +233,7 @@ TEST(SeveralTreesE2E, EachTreeHasItsDiagnosticAndTheStopRuleNeedsAll)
                          "mcmc data=no nruns=2 nchains=2 samplefreq=10 diagnfreq=1000 printfreq=1000 filename=m seed=3 " +
                              settings + ";\nend;\n");
     };
-    CldResult r = RunCld({runFile("ngen=2050")}, "", dir);
+    CldResult r = Checked(RunCld({runFile("ngen=2050")}, "", dir));
     ASSERT_EQ(r.status, 0) << r.out;
     for (int t = 1; t <= 2; t++) {
         SCOPED_TRACE(t);
@@ -242,7 +250,7 @@ TEST(SeveralTreesE2E, EachTreeHasItsDiagnosticAndTheStopRuleNeedsAll)
     }
 
     // Both trees at or below 0.2 at the first diagnosis: the run stops there.
-    r = RunCld({runFile("ngen=100000 stoprule=yes stopval=0.2")}, "", dir);
+    r = Checked(RunCld({runFile("ngen=100000 stoprule=yes stopval=0.2")}, "", dir));
     ASSERT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(HasLines(r.out, "      Average standard deviation of split frequencies for tree 2: " +
                                     LastMcmcField(dir + "/m.mcmc", "StdDev(s_2)") + "\n"
