@@ -56,6 +56,11 @@ int SetLikeFunctions()
             if (m->nucModel == 0 && m->numModelStates <= 4) {
                 SetKernels(m, CondLikeDown_Nuc4, CondLikeRoot_Nuc4, CondLikeScaler_Nuc4);
                 m->Likelihood = m->correlation != nullptr ? Likelihood_Adgamma : Likelihood_Nuc4;
+                if (m->numModelStates == 4) {
+                    m->CondLikeUp = CondLikeUp_Nuc4;
+                    m->PrintAncStates = PrintAncStates_Nuc4;
+                    m->PrintSiteRates = PrintSiteRates_Generic;
+                }
                 if (m->nst == 1)
                     m->TiProbs = TiProbs_F81;
                 else if (m->nst == 2)
@@ -91,19 +96,26 @@ int SetLikeFunctions()
             m->Likelihood = m->correlation != nullptr ? Likelihood_Adgamma : Likelihood_Generic;
             m->TiProbs = m->numModelStates > 20 && m->nCijkParts > 1 ? TiProbs_GenericMultiCijk : TiProbs_Generic;
             m->StateCode = AminoAcidLetter;
+            m->CondLikeUp = CondLikeUp_Generic;
+            m->PrintAncStates = PrintAncStates_Generic;
+            m->PrintSiteRates = PrintSiteRates_Generic;
         } else if (type == RESTRICTION) {
             SetKernels(m, CondLikeDown_Restriction, CondLikeRoot_Restriction, CondLikeScaler_Generic);
             m->Likelihood = Likelihood_Restriction;
             m->TiProbs = TiProbs_Restriction;
             m->StateCode = StandardDigit;
+            m->CondLikeUp = CondLikeUp_Restriction;
+            m->PrintAncStates = PrintAncStates_Restriction;
+            m->PrintSiteRates = PrintSiteRates_Generic;
         } else {
             SetKernels(m, CondLikeDown_Standard, CondLikeRoot_Standard, CondLikeScaler_Standard);
             m->Likelihood = Likelihood_Standard;
             m->TiProbs = TiProbs_Standard;
             m->StateCode = StandardDigit;
+            m->CondLikeUp = CondLikeUp_Standard;
+            m->PrintAncStates = PrintAncStates_Standard;
+            m->PrintSiteRates = PrintSiteRates_Standard;
         }
-        // The up-pass, ancestral-state and site-rate members come with the
-        // sample printing; until then those slots stay empty.
     }
     return 0;
 }

@@ -484,6 +484,32 @@ int CalcParsBranchLengths(Tree *t, int chain, double *lengths);
 // its marked child's subtree (the left subtree's set at p).
 void FitchDownPassFromNode(Tree *t, TreeNode *p, int chain);
 
+// ---- Up pass, ancestral states and site rates (the sample output) ----
+// CondLikeUp: node p's output in its other row, from its current row, its
+// ancestor's output and its branch's transition probabilities; called for
+// the interior nodes of the division's current tree, ancestors first (the
+// node below the root copies its own block). Always 0.
+int CondLikeUp_Nuc4(TreeNode *p, int division, int chain);
+int CondLikeUp_Generic(TreeNode *p, int division, int chain);
+int CondLikeUp_Restriction(TreeNode *p, int division, int chain);
+int CondLikeUp_Standard(TreeNode *p, int division, int chain);
+// PrintAncStates: the normalised marginal state probabilities of node p
+// (from its up-pass output) for every printed character of the division;
+// PrintSiteRates: the posterior mean rate of every printed character, p the
+// root's child. Both append "%f\t" columns to printString; 0, or 1 after a
+// message.
+int PrintAncStates_Nuc4(TreeNode *p, int division, int chain);
+int PrintAncStates_Restriction(TreeNode *p, int division, int chain);
+int PrintAncStates_Generic(TreeNode *p, int division, int chain);
+int PrintAncStates_Standard(TreeNode *p, int division, int chain);
+int PrintSiteRates_Generic(TreeNode *p, int division, int chain);
+int PrintSiteRates_Standard(TreeNode *p, int division, int chain);
+// The site-rate, positive-selection and ancestral-state groups of a sample
+// line of the parameter file: their column names (first sample) and their
+// values for the chain's current state. 0, or 1 after a message.
+int PrintStateOutputHeader(int chain);
+int PrintStateOutputValues(int chain);
+
 // Per compressed character of all divisions, the posterior probability of
 // an omega above 1 (allocated by the sample printing; nullptr otherwise).
 extern double *posSelProbs;

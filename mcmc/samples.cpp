@@ -255,7 +255,7 @@ int AppendParamHeader(Scratch *s)
     for (int i = 0; i < numParams; i++)
         if (params[i].printParam == 1 && Append(s, "%s\t", params[i].paramName))
             return 1;
-    return Append(s, "\n");
+    return 0;       // the per-character groups and the line end follow
 }
 
 // Ordertaxa: x of every node but the root is the smallest taxon below it
@@ -479,11 +479,7 @@ int PrintStates(int gen, int chain)
     Scratch s;
     if (s.Allocate() == 1)
         return 1;
-    if (anySiteRateOutput == 1 || anyPosSelOutput == 1 || anyStateOutput == 1) {
-        LogPrint("%s   Sampling site rates, positive selection or ancestral states is not available yet\n", indent);
-        return 1;
-    }
-    if (gen == 1 && AppendParamHeader(&s) == 1)
+    if (gen == 1 && (AppendParamHeader(&s) == 1 || PrintStateOutputHeader(chain) == 1 || Append(&s, "\n")))
         return 1;
     if (Append(&s, "%d\t", gen) || Append(&s, "%1.3lf\t", curLnL[chain]))
         return 1;
@@ -500,6 +496,8 @@ int PrintStates(int gen, int chain)
     for (int i = 0; i < numParams; i++)
         if (params[i].printParam == 1 && AppendParamValues(&s, &params[i], chain) == 1)
             return 1;
+    if (PrintStateOutputValues(chain) == 1)
+        return 1;
     return Append(&s, "\n");
 }
 
