@@ -31,15 +31,14 @@ struct Avx2 {
     static inline V Or(V a, V b) { return _mm256_or_ps(a, b); }
     static inline V IsNaN(V a) { return _mm256_cmp_ps(a, a, _CMP_UNORD_Q); }
     static inline bool Any(V a) { return _mm256_movemask_ps(a) != 0; }
+    // The largest lane; without NaN the order of the comparisons does not
+    // matter.
     static inline float HMax(V a)
     {
-        alignas(32) float t[8];
-        _mm256_store_ps(t, a);
-        float m = t[0];
-        for (int i = 1; i < 8; i++)
-            if (t[i] > m)
-                m = t[i];
-        return m;
+        __m128 m = _mm_max_ps(_mm256_castps256_ps128(a), _mm256_extractf128_ps(a, 1));
+        m = _mm_max_ps(m, _mm_movehl_ps(m, m));
+        m = _mm_max_ss(m, _mm_shuffle_ps(m, m, 0x55));
+        return _mm_cvtss_f32(m);
     }
     static inline __m256i Mask(int count)
     {

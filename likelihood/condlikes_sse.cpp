@@ -28,15 +28,13 @@ struct Sse2 {
     static inline V Or(V a, V b) { return _mm_or_ps(a, b); }
     static inline V IsNaN(V a) { return _mm_cmpunord_ps(a, a); }
     static inline bool Any(V a) { return _mm_movemask_ps(a) != 0; }
+    // The largest lane; without NaN the order of the comparisons does not
+    // matter.
     static inline float HMax(V a)
     {
-        alignas(16) float t[4];
-        _mm_store_ps(t, a);
-        float m = t[0];
-        for (int i = 1; i < 4; i++)
-            if (t[i] > m)
-                m = t[i];
-        return m;
+        __m128 m = _mm_max_ps(a, _mm_movehl_ps(a, a));
+        m = _mm_max_ss(m, _mm_shuffle_ps(m, m, 0x55));
+        return _mm_cvtss_f32(m);
     }
     // The first count (< 4) floats; the other lanes 0. Reads nothing beyond.
     static inline V LoadPart(const float *p, int count)
