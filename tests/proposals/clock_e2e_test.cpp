@@ -64,6 +64,9 @@ TEST_P(ClockModels, RunReachesItsEnd)
     EXPECT_EQ(CountOf(r.out, "not available yet"), 0) << r.out;
     EXPECT_EQ(CountOf(r.out, "Problem calculating prior"), 0) << r.out;
     EXPECT_EQ(CountOf(r.out, "Error"), 0) << r.out;
+    // Reports of the sanitizer build.
+    EXPECT_EQ(CountOf(r.err, "runtime error"), 0) << r.err;
+    EXPECT_EQ(CountOf(r.err, "Sanitizer"), 0) << r.err;
     std::vector<std::string> moves = prior.moves;
     for (const char *m : {"with extending SPR (clock)", "with node slider (clock)", "(tree height) with multiplier",
                           "with clock-constrained LOCAL*"})

@@ -185,6 +185,8 @@ TEST_P(ClockPriorE2e, MovesSampleThePrior)
     Samples s = RunAlone(Dna(c.ntax), c.commands, c.moves, Scaled(c.ngen), c.samplefreq, 7);
     ASSERT_EQ(s.t.size(), 1u);
     ASSERT_FALSE(s.t[0].trees.empty());
+    EXPECT_EQ(CountOf(s.result.err, "runtime error"), 0) << s.result.err;
+    EXPECT_EQ(CountOf(s.result.err, "Sanitizer"), 0) << s.result.err;
     if (CLD_SANITIZED)
         return;
 
