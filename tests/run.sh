@@ -1,7 +1,8 @@
 #!/bin/sh
 # Builds the program and runs the whole test suite: the default build; the
-# five floating-point variants of cld, each run on the example file and its
-# output compared with the default build's (a difference fails); and the
+# five floating-point variants of cld, each run on the example analysis and
+# its output compared with the default build's (the SSE2 build must print the
+# same, the x87 builds the same but for rounding in the last digits); and the
 # build with AddressSanitizer and UndefinedBehaviorSanitizer. The tests
 # include the replay of the fuzz corpus and of every kept crash reproducer.
 set -eu
@@ -16,13 +17,22 @@ cmake --build build -j"$jobs"
 ctest --test-dir build -j"$jobs" --output-on-failure
 
 echo "== floating-point variants"
-build/cld examples/quickstart.nex > build/cld.out
+# Each build runs the example analysis in a folder of its own. The SSE2
+# build computes as the default build does and must print the same; the
+# builds with x87 arithmetic may differ in the last digits of a number only.
+top=$(pwd)
+run_example() {
+    rm -rf "build/example-$1" && mkdir -p "build/example-$1"
+    (cd "build/example-$1" && "$top/build/$1" "$top/examples/quickstart.nex" > out.txt)
+}
+run_example cld
 for v in cld-sse2 cld-sse387-p4 cld-sse387-generic cld-x87-p4 cld-x87-generic; do
     echo "-- $v"
-    "build/$v" examples/quickstart.nex > "build/$v.out"
-    if ! cmp -s build/cld.out "build/$v.out"; then
-        echo "$v prints otherwise than the default build on examples/quickstart.nex:"
-        diff build/cld.out "build/$v.out" | head -20
+    run_example "$v"
+    mode=""
+    [ "$v" = cld-sse2 ] && mode=--exact
+    if ! tests/tools/same_output.sh $mode build/example-cld/out.txt "build/example-$v/out.txt"; then
+        echo "$v prints otherwise than the default build on examples/quickstart.nex"
         exit 1
     fi
 done
