@@ -293,6 +293,61 @@ INSTANTIATE_TEST_SUITE_P(
                       MarkCase{"Growth", kCoalescent, Move_Growth, P_GROWTH, 1.0}),
     [](const auto &info) { return std::string(info.param.label); });
 
+// The clade of the locked node, as taxon bits.
+unsigned CladeBits(const TreeNode *p)
+{
+    if (p->left == nullptr)
+        return 1u << p->index;
+    return CladeBits(p->left) | CladeBits(p->right);
+}
+
+// The two clock topology moves keep a constrained clade: exactly one node is
+// locked, and its clade is always {A, B}, while the moves are accepted.
+TEST(ClockTopologyMoves, ALockedCladeIsKept)
+{
+    MoveChain chain(kFive, "constraint c1 100 = A B;\nprset brlenspr=clock:uniform topologypr=constraints(c1);");
+    ASSERT_TRUE(chain.ok) << chain.out;
+    Param *topology = MoveChain::OfKind(P_TOPOLOGY);
+    ASSERT_NE(topology, nullptr);
+    int seed = 31, accepted = 0;
+    for (ProposalFn fn : {Move_ExtSPRClock, Move_LocalClock}) {
+        const double tuning[2] = {0.7, 0.0};
+        for (int i = 0; i < 5000; i++) {
+            accepted += MoveChain::Step(topology, fn, tuning, &seed);
+            const Tree *t = ChainTree();
+            int locked = 0;
+            for (int k = 0; k < t->nNodes; k++) {
+                if (t->nodes[k].isLocked == 1) {
+                    locked++;
+                    ASSERT_EQ(CladeBits(&t->nodes[k]), 0x3u) << "generation " << i;
+                }
+            }
+            ASSERT_EQ(locked, 1);
+        }
+    }
+    EXPECT_GT(accepted, 1000);
+}
+
+// An extending SPR whose walk never moves (extension probability near 0)
+// redraws the attachment depth on the same branch with a ratio of 0.
+TEST(ClockExtSPR, AWalkThatDoesNotMoveHasRatioZero)
+{
+    MoveChain chain(kFive, "prset brlenspr=clock:uniform;");
+    ASSERT_TRUE(chain.ok) << chain.out;
+    Param *topology = MoveChain::OfKind(P_TOPOLOGY);
+    int seed = 13, proposed = 0;
+    for (int i = 0; i < 300; i++) {
+        Proposal r = ProposeAndReject(topology, Move_ExtSPRClock, 1e-5, &seed);
+        ASSERT_EQ(r.result, 0);
+        if (r.aborted == 1)
+            continue;
+        proposed++;
+        EXPECT_EQ(r.lnProposal, 0.0);
+        EXPECT_EQ(r.lnPrior, 0.0);    // the uniform clock has no tree prior
+    }
+    EXPECT_GT(proposed, 200);
+}
+
 TEST(ClockMoveRows, TheClockMovesHangInTheirRows)
 {
     SetUpMoveTypes();
