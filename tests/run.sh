@@ -9,7 +9,7 @@ set -eu
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 4)
 
-tests/deps.sh
+tests/deps.sh test
 
 echo "== default build and tests"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCLD_BUILD_VARIANTS=ON

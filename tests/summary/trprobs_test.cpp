@@ -8,8 +8,11 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "common/cldrun.h"
 #include "summary/consensusfiles.h"
@@ -240,6 +243,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, Interchange,
                          ::testing::Values(InterchangeCase{"five"}, InterchangeCase{"rooted"},
                                            InterchangeCase{"names8"}),
                          [](const auto &info) { return std::string(info.param.name); });
+
+// The NEXUS validator of Debian's ncl-tools (tests/deps.sh test installs it)
+// refuses a weight comment without a rooting comment before it and names that
+// need quotes written bare; it must accept what sumt writes.
+TEST_P(Interchange, FilesPassTheNexusValidator)
+{
+    const char *validator = "/usr/bin/NEXUSvalidator";
+    if (access(validator, X_OK) != 0)
+        GTEST_SKIP() << validator << " is not installed";
+    std::string name = GetParam().name;
+    std::string dir = CaseDir(name);
+    CldResult r = RunSumtCase(dir, name);
+    ASSERT_EQ(r.status, 0);
+    for (const char *suffix : {".con", ".trprobs"}) {
+        std::string command = std::string(validator) + " '" + dir + "/" + name + suffix + "' > /dev/null 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << name << suffix;
+    }
+}
 
 TEST(Interchange, NamesOutsideLettersDigitsUnderscoreAndDotAreQuoted)
 {
