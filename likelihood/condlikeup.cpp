@@ -45,10 +45,14 @@ void UpCharacter(int nCats, int n, const float *P, const float *up, const float 
                 sum += P[j * n + m] * down[m];
             q[j] = sum == 0.0f ? 0.0f : up[j] / sum;
         }
+        // Down the branch with P read from p's side (row i): with the
+        // frequencies multiplied in at p by the printing, the product
+        // pi(i) P(i, j) equals pi(j) P(j, i) of a reversible model, so the
+        // marginal is that of the rest of the tree rooted at a.
         for (int i = 0; i < n; i++) {
             float sum = 0.0f;
             for (int j = 0; j < n; j++)
-                sum += P[j * n + i] * q[j];
+                sum += P[i * n + j] * q[j];
             out[i] = down[i] * sum;
         }
     }
