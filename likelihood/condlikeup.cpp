@@ -30,12 +30,9 @@ inline const float *TiPart(const TreeNode *p, int division, int chain)
            modelInfo[division].tiProbStart;
 }
 
-// One character of nCats categories and n states: the rest of the tree from
-// up (the ancestor's output) divided out of the factor by which down entered
-// it, carried down the branch (P, one n x n matrix per category) and joined
-// with down into out. A factor of 0 (a transition probability that
-// underflowed) gives a quotient of 0, its numerator being 0 as well.
-void UpCharacter(int nCats, int n, const float *P, const float *up, const float *down, float *out)
+} // namespace
+
+void CondLikeUpKernel(int nCats, int n, const float *P, const float *up, const float *down, float *out)
 {
     float q[MAX_UP_STATES];
     for (int k = 0; k < nCats; k++, P += n * n, up += n, down += n, out += n) {
@@ -57,6 +54,8 @@ void UpCharacter(int nCats, int n, const float *P, const float *up, const float 
         }
     }
 }
+
+namespace {
 
 // The node below the root copies its own block; true when p is that node.
 bool CopiedBelowRoot(TreeNode *p, int division, int chain)
@@ -81,7 +80,7 @@ int UpPass(TreeNode *p, int division, int chain, int n)
     const float *P = TiPart(p, division, chain);
     const size_t block = (size_t)g * n;
     for (int c = 0; c < m->numChars; c++)
-        UpCharacter(g, n, P, up + c * block, down + c * block, out + c * block);
+        CondLikeUpKernel(g, n, P, up + c * block, down + c * block, out + c * block);
     return 0;
 }
 
@@ -114,7 +113,7 @@ int CondLikeUp_Standard(TreeNode *p, int division, int chain)
     for (int c = 0; c < m->numChars; c++) {
         int k = m->nStates[c];
         int cats = k == 2 ? m->numBetaCats * m->numGammaCats : m->numGammaCats;
-        UpCharacter(cats, k, P + m->tiIndex[c], up, down, out);
+        CondLikeUpKernel(cats, k, P + m->tiIndex[c], up, down, out);
         up += cats * k;
         down += cats * k;
         out += cats * k;

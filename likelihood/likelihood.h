@@ -489,6 +489,13 @@ void FitchDownPassFromNode(Tree *t, TreeNode *p, int chain);
 // ancestor's output and its branch's transition probabilities; called for
 // the interior nodes of the division's current tree, ancestors first (the
 // node below the root copies its own block). Always 0.
+// The kernel, one character of nCats categories and n states: the rest of
+// the tree from up (the ancestor's output) divided out of the factor by
+// which down entered it, carried down the branch (P: one n x n matrix per
+// category, row the ancestor's state) and joined with down into out. A
+// factor of 0 (a transition probability that underflowed) gives a quotient
+// of 0, its numerator being 0 as well.
+void CondLikeUpKernel(int nCats, int n, const float *P, const float *up, const float *down, float *out);
 int CondLikeUp_Nuc4(TreeNode *p, int division, int chain);
 int CondLikeUp_Generic(TreeNode *p, int division, int chain);
 int CondLikeUp_Restriction(TreeNode *p, int division, int chain);

@@ -364,4 +364,50 @@ TEST_P(SampledOutput, EqualsTheIndependentValuesOfEverySampledTree)
 INSTANTIATE_TEST_SUITE_P(Cases, SampledOutput, ::testing::ValuesIn(ReadCases()),
                          [](const ::testing::TestParamInfo<OutputCase> &info) { return info.param.label; });
 
+// Positive selection under fixed omega mixtures (Ny98 and M3): one column
+// per codon of the codon division, named by its three characters, none for
+// the nucleotide division beside it, every value a probability.
+class PositiveSelection : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(PositiveSelection, OneProbabilityPerCodon)
+{
+    std::string dir = MakeTempDir();
+    WriteFile(dir, "data.nex", ReadFileText(kHere + "/ancstates/codon5.nex"));
+    WriteFile(dir, "run.nex",
+              "#NEXUS\nbegin cladora;\nset quitonerror=no;\nexecute data.nex;\n"
+              "charset codons = 1-15; charset rest = 16-21; partition mixed = 2: codons, rest; set partition=mixed;\n"
+              "lset applyto=(1) nucmodel=codon " + GetParam() +
+                  "\nreport applyto=(1) possel=yes;\n"
+                  "mcmc ngen=30 samplefreq=10 nruns=1 nchains=1 seed=2 swapseed=3 filename=s;\nend;\n");
+    CldResult r = RunCld({}, "execute run.nex\nquit\n", dir, 120);
+    priorsampling::ParamSamples p;
+    std::string error;
+    ASSERT_TRUE(priorsampling::ReadParamFile(dir + "/s.p", &p, &error)) << error << "\n" << r.out;
+    ASSERT_EQ(p.rows.size(), 4u);
+    std::vector<std::string> names;
+    for (int c = 0; c < 5; c++)
+        names.push_back("pr+(" + std::to_string(3 * c + 1) + "," + std::to_string(3 * c + 2) + "," +
+                        std::to_string(3 * c + 3) + ")");
+    ASSERT_GE(p.columns.size(), names.size());
+    const size_t first = p.columns.size() - names.size();
+    for (size_t i = 0; i < names.size(); i++)
+        EXPECT_EQ(p.columns[first + i], names[i]);
+    EXPECT_EQ(CountOf(ReadFileText(dir + "/s.p"), "pr+("), 5);
+    for (const auto &row : p.rows) {
+        for (size_t i = first; i < row.size(); i++) {
+            EXPECT_GE(row[i], 0.0) << p.columns[i];
+            EXPECT_LE(row[i], 1.0) << p.columns[i];
+        }
+    }
+    EXPECT_EQ(r.out.find("has not been freed"), std::string::npos) << r.out;
+    EXPECT_EQ(CountOf(r.err, "runtime error"), 0) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Mixtures, PositiveSelection,
+    ::testing::Values("omegavar=ny98; prset applyto=(1) ny98omega1pr=fixed(0.2) ny98omega3pr=fixed(3.0) "
+                      "codoncatfreqs=fixed(0.5,0.3,0.2);",
+                      "omegavar=m3; prset applyto=(1) m3omegapr=fixed(0.1,1.0,3.0) codoncatfreqs=fixed(0.6,0.3,0.1);"),
+    [](const ::testing::TestParamInfo<std::string> &info) { return info.index == 0 ? "Ny98" : "M3"; });
+
 } // namespace
