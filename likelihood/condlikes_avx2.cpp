@@ -82,12 +82,14 @@ inline __m128 Sum4(const float *p, const float *cl)
 // the categories 2t and 2t + 1 modulo nCats, a pattern that repeats after
 // nCats / 2 pairs (nCats even) or nCats pairs (odd); the columns of the two
 // matrices of every pair of the pattern are laid out once per call.
-void Nuc4Pairs(int nChars, int nCats, int nf, const Factor *f, float *out)
+template <int NF, int TABLES>
+void Nuc4PairsOf(int nChars, int nCats, const Factor *f, float *out)
 {
+    constexpr int nf = NF;
     int period = nCats % 2 == 0 ? nCats / 2 : nCats;
     __m256 cols[3][MAX_PAIR_PERIOD][4];
     for (int x = 0; x < nf; x++) {
-        if (f[x].ts != nullptr)
+        if ((TABLES >> x) & 1)
             continue;
         for (int t = 0; t < period; t++) {
             const float *pA = f[x].ti + (2 * t) % nCats * 16;
@@ -105,9 +107,10 @@ void Nuc4Pairs(int nChars, int nCats, int nf, const Factor *f, float *out)
             cB++;
         }
         __m256 res = _mm256_setzero_ps();
+#pragma GCC unroll 3
         for (int x = 0; x < nf; x++) {
             __m256 v;
-            if (f[x].ts != nullptr) {
+            if ((TABLES >> x) & 1) {
                 __m128 lo = _mm_loadu_ps(f[x].table + kA * 20 + f[x].ts[cA]);
                 __m128 hi = _mm_loadu_ps(f[x].table + kB * 20 + f[x].ts[cB]);
                 v = _mm256_set_m128(hi, lo);
@@ -134,11 +137,34 @@ void Nuc4Pairs(int nChars, int nCats, int nf, const Factor *f, float *out)
     if (b < total) {
         __m128 res = _mm_setzero_ps();
         for (int x = 0; x < nf; x++) {
-            __m128 v = f[x].ts != nullptr ? _mm_loadu_ps(f[x].table + kA * 20 + f[x].ts[cA])
+            __m128 v = ((TABLES >> x) & 1) ? _mm_loadu_ps(f[x].table + kA * 20 + f[x].ts[cA])
                                           : Sum4(f[x].ti + kA * 16, f[x].cl + (size_t)4 * b);
             res = x == 0 ? v : _mm_mul_ps(res, v);
         }
         _mm_storeu_ps(out + (size_t)4 * b, res);
+    }
+}
+
+// The product with the factors' kinds (table or full sums) fixed at compile
+// time, so the loop over the blocks has no branch on them.
+void Nuc4Pairs(int nChars, int nCats, int nf, const Factor *f, float *out)
+{
+    int tables = 0;
+    for (int x = 0; x < nf; x++)
+        tables |= (f[x].ts != nullptr) << x;
+    switch (nf * 8 + tables) {
+    case 16: Nuc4PairsOf<2, 0>(nChars, nCats, f, out); break;
+    case 17: Nuc4PairsOf<2, 1>(nChars, nCats, f, out); break;
+    case 18: Nuc4PairsOf<2, 2>(nChars, nCats, f, out); break;
+    case 19: Nuc4PairsOf<2, 3>(nChars, nCats, f, out); break;
+    case 24: Nuc4PairsOf<3, 0>(nChars, nCats, f, out); break;
+    case 25: Nuc4PairsOf<3, 1>(nChars, nCats, f, out); break;
+    case 26: Nuc4PairsOf<3, 2>(nChars, nCats, f, out); break;
+    case 27: Nuc4PairsOf<3, 3>(nChars, nCats, f, out); break;
+    case 28: Nuc4PairsOf<3, 4>(nChars, nCats, f, out); break;
+    case 29: Nuc4PairsOf<3, 5>(nChars, nCats, f, out); break;
+    case 30: Nuc4PairsOf<3, 6>(nChars, nCats, f, out); break;
+    default: Nuc4PairsOf<3, 7>(nChars, nCats, f, out); break;
     }
 }
 
