@@ -91,6 +91,7 @@ struct ModelInfo {
     int isTiNeeded[NUM_TI_SHAPES]; // 1 = transition matrices of that shape are needed (see SetUpStdTypes)
 
     double parsTreeLength[MAX_MODEL_CHAINS][2];   // weighted parsimony length
+    int parsLengthRow[MAX_MODEL_CHAINS][2];       // the weight row it was computed with; -1 none yet
     int parsNodeLenStart;          // start of the division in the per-node parsimony lengths
     int divisionIndex;             // the division's own number (0-based)
     int *isPartAmbig;              // the division's row of per-taxon partial-ambiguity flags

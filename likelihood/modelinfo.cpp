@@ -27,6 +27,7 @@ void ResetModelInfo(ModelInfo *mi)
         for (int s = 0; s < 2; s++) {
             mi->upDateCijk[c][s] = 1;
             mi->parsTreeLength[c][s] = 0.0;
+            mi->parsLengthRow[c][s] = -1;
         }
     }
     mi->tRatio = mi->revMat = mi->omega = mi->stateFreq = mi->shape = mi->pInvar = nullptr;

@@ -139,6 +139,11 @@ int Likelihood_Pars(TreeNode *, int division, int chain, double *lnL, int whichS
     const int state = curState[chain];
     Tree *t = GetTree(m->brlens, chain, state);
     float L = (float)m->parsTreeLength[chain][state];
+    // A length kept under other weights (the chain took another heat
+    // position in a swap since) is recomputed over every node.
+    const bool full = m->parsLengthRow[chain][state] != whichSitePats;
+    if (full)
+        L = 0.0f;
     float *nodeLens = parsNodeLens[chain] + m->parsNodeLenStart;
 
     t->root->marked = 1;
@@ -151,7 +156,7 @@ int Likelihood_Pars(TreeNode *, int division, int chain, double *lnL, int whichS
 
     for (int i = 0; i < t->nIntNodes; i++) {
         TreeNode *p = t->intDownPass[i];
-        if (p->upDateCl == 0)
+        if (p->upDateCl == 0 && !full)
             continue;
         const unsigned *left = ParsRow(p->left, division, chain);
         const unsigned *right = ParsRow(p->right, division, chain);
@@ -164,14 +169,15 @@ int Likelihood_Pars(TreeNode *, int division, int chain, double *lnL, int whichS
         bool basal = IsBasal(t, p);
         if (basal)
             RootTipChanges(nChars, ParsRow(p->anc, division, chain), out, w, &len, nullptr);
-        L = L + len - oldLen;
+        L = full ? L + len : L + len - oldLen;
         nodeLens[(size_t)ClBit(p, division) * parsNodeLenRowSize + p->index] = len;
-        if (!basal && p->marked == 1 && !changed)
+        if (!full && !basal && p->marked == 1 && !changed)
             break;
     }
 
     *lnL = -((double)weightSum + L) * LnStates(m->numStates);
     m->parsTreeLength[chain][state] = L;
+    m->parsLengthRow[chain][state] = whichSitePats;
     return 0;
 }
 

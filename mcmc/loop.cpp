@@ -53,8 +53,10 @@ void CopyParamValuesToOtherState(int chain)
     for (int d = 0; d < numCurrentDivisions; d++) {
         ModelInfo *m = &modelInfo[d];
         m->lnLike[chain][oth] = m->lnLike[chain][cur];
-        if (m->parsModel == 1)
+        if (m->parsModel == 1) {
             m->parsTreeLength[chain][oth] = m->parsTreeLength[chain][cur];
+            m->parsLengthRow[chain][oth] = m->parsLengthRow[chain][cur];
+        }
         m->upDateAll = 0;
         m->cijkIndex[chain][oth] = m->cijkIndex[chain][cur];
         m->upDateCijk[chain][cur] = 0;

@@ -182,4 +182,42 @@ TEST(ParsimonyRun, TopologiesFollowFourToTheMinusLength)
     EXPECT_LT(x2.corrected, 36.12) << x2.x2 << " / " << x2.tau;
 }
 
+// Heated chains with reweighted characters swap with the cold chain: the
+// swap evaluates each chain under the other's weights. Those evaluations
+// must leave the chains' own lengths as they were, so every cold sample's
+// lnL stays that of its tree under the original weights.
+TEST(ParsimonyRun, ReweightedSwapsLeaveTheLengthsOfTheChains)
+{
+    auto lengths = FiveTaxonLengths();
+    std::vector<int> lengthOf(15, -1);
+    for (const auto &row : lengths) {
+        priorsampling::SampledTree tree;
+        ASSERT_TRUE(priorsampling::ParseNumberedNewick(row.first, 5, &tree));
+        lengthOf[(size_t)priorsampling::FiveTaxonTopology(tree.splits)] = row.second;
+    }
+    std::string dir = MakeTempDir();
+    WriteFile(dir, "data.nex", ReadFileText(kHere + "/pars/dna5.nex"));
+    WriteFile(dir, "run.nex",
+              "#NEXUS\nbegin cladora;\nset quitonerror=no;\nexecute data.nex;\nlset parsmodel=yes;\n"
+              "mcmc ngen=4000 samplefreq=20 nruns=1 nchains=3 temp=0.5 reweight=(30,30) seed=13 swapseed=7 "
+              "printfreq=100000 diagnfreq=100000 filename=w;\nend;\n");
+    CldResult r = RunCld({}, "execute run.nex\nquit\n", dir, 300);
+    ASSERT_NE(r.out.find("Analysis completed"), std::string::npos) << r.out;
+    priorsampling::TreeSamples t;
+    priorsampling::ParamSamples p;
+    std::string error;
+    ASSERT_TRUE(priorsampling::ReadTreeFile(dir + "/w.t", &t, &error)) << error;
+    ASSERT_TRUE(priorsampling::ReadParamFile(dir + "/w.p", &p, &error)) << error;
+    std::vector<double> lnl = p.Column("LnL");
+    ASSERT_EQ(lnl.size(), t.trees.size());
+    int mismatches = 0;
+    for (size_t i = 0; i < t.trees.size(); i++) {
+        int id = priorsampling::FiveTaxonTopology(t.trees[i].splits);
+        ASSERT_GE(id, 0);
+        if (std::fabs(lnl[i] + (4 + lengthOf[(size_t)id]) * std::log(4.0)) > 1e-3)
+            mismatches++;
+    }
+    EXPECT_EQ(mismatches, 0) << "of " << t.trees.size() << " samples";
+}
+
 } // namespace
