@@ -69,6 +69,12 @@ int DrawUpperInteriorNode(const Tree *t, int *seed)
 
 int Move_ExtTBR(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio, double *mvp)
 {
+    return ExtendingTBR(param, chain, seed, lnPriorRatio, lnProposalRatio, mvp, EXT_WALK_BOTH, nullptr);
+}
+
+int ExtendingTBR(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio, double *mvp,
+                 int walks, ExtLengthsFn lengths)
+{
     const double extensionProb = mvp[0];
     const double lambda = mvp[1];
     if (param->nSubParams < 1)
@@ -94,21 +100,28 @@ int Move_ExtTBR(Param *param, int chain, int *seed, double *lnPriorRatio, double
     a->anc = c;
     c->anc = a;
 
+    TreeNode *const firstA = a;
+    TreeNode *const firstC = c;
+
     // The length of a is multiplied now and given to a node when p is put
-    // back; p's own length is multiplied in place.
-    double newA, lnRatio;
-    if (MultiplierProposal(a->length, lambda, b.min, b.max, seed, &newA, &lnRatio) == 1) {
-        abortMove = 1;
-        return 0;
+    // back; p's own length is multiplied in place. The variants multiply
+    // after the walks and keep a's length as it was.
+    double newA = a->length;
+    if (lengths == nullptr) {
+        double lnRatio;
+        if (MultiplierProposal(a->length, lambda, b.min, b.max, seed, &newA, &lnRatio) == 1) {
+            abortMove = 1;
+            return 0;
+        }
+        *lnProposalRatio = lnRatio;
+        if (b.isExponential == 1)
+            *lnPriorRatio = (a->length - newA) * b.rate;
+        if (MultiplyBranch(p, lambda, b, seed, lnPriorRatio, lnProposalRatio) == 1) {
+            abortMove = 1;
+            return 0;
+        }
+        p->upDateTi = 1;
     }
-    *lnProposalRatio = lnRatio;
-    if (b.isExponential == 1)
-        *lnPriorRatio = (a->length - newA) * b.rate;
-    if (MultiplyBranch(p, lambda, b, seed, lnPriorRatio, lnProposalRatio) == 1) {
-        abortMove = 1;
-        return 0;
-    }
-    p->upDateTi = 1;
 
     // The root side: q taken out, its two neighbours joined.
     TreeNode *c0 = OtherChild(q, p);
@@ -124,21 +137,26 @@ int Move_ExtTBR(Param *param, int chain, int *seed, double *lnPriorRatio, double
         c0->length = q->length;
         q->length = x;
         c0->upDateTi = 1;
+        if (lengths != nullptr)
+            q->upDateTi = 1;
     } else {
         walkingDown = 0;
         v = q0;
         w = c0;
     }
+    const int startedDown = walkingDown;
     c0->anc = q0;
     ReplaceChild(q0, q, c0);
 
-    if (!(t->isRooted == 1 && q0->anc == nullptr)) {
-        if (MultiplyBranch(q, lambda, b, seed, lnPriorRatio, lnProposalRatio) == 1) {
-            abortMove = 1;
-            return 0;
+    if (lengths == nullptr) {
+        if (!(t->isRooted == 1 && q0->anc == nullptr)) {
+            if (MultiplyBranch(q, lambda, b, seed, lnPriorRatio, lnProposalRatio) == 1) {
+                abortMove = 1;
+                return 0;
+            }
         }
+        q->upDateTi = 1;
     }
-    q->upDateTi = 1;
 
     // Where the walk starts, the way back ends. Arriving from below (the
     // reverse of a walk downwards) it is stopped by a root above q0 or a lock
@@ -153,9 +171,15 @@ int Move_ExtTBR(Param *param, int chain, int *seed, double *lnPriorRatio, double
 
     int topologyChanged = 0;
 
+    // The one-sided variants walk on one side only, drawn here; the side that
+    // stays has no terms, its start and end terms being the same.
+    int walkedSide = EXT_WALK_BOTH;
+    if (walks == EXT_WALK_ONE_SIDE)
+        walkedSide = RandomNumber(seed) < 0.5 ? EXT_WALK_ROOT_SIDE : EXT_WALK_CROWN;
+
     // The root-side walk.
     int nUp = 0;
-    while (RandomNumber(seed) < extensionProb) {
+    while (walkedSide != EXT_WALK_CROWN && RandomNumber(seed) < extensionProb) {
         if (walkingDown == 1) {
             if (HasChildren(v) == 0 || v->isLocked == 1)
                 break;
@@ -197,7 +221,7 @@ int Move_ExtTBR(Param *param, int chain, int *seed, double *lnPriorRatio, double
 
     // The crown walk: the crown is rerooted one branch further at each step.
     int nCrown = 0;
-    while (RandomNumber(seed) < extensionProb) {
+    while (walkedSide != EXT_WALK_ROOT_SIDE && RandomNumber(seed) < extensionProb) {
         if (HasChildren(a) == 0 || a->isLocked == 1)
             break;
         TreeNode *oldLeft = a->left;
@@ -240,7 +264,8 @@ int Move_ExtTBR(Param *param, int chain, int *seed, double *lnPriorRatio, double
     }
     TreeNode *gotA = nCrown == 0 ? a : c;
     gotA->length = newA;
-    gotA->upDateTi = 1;
+    if (lengths == nullptr || nCrown > 0)
+        gotA->upDateTi = 1;
 
     // q back on the branch between w and v.
     if (walkingDown == 1) {
@@ -255,7 +280,7 @@ int Move_ExtTBR(Param *param, int chain, int *seed, double *lnPriorRatio, double
             double x = q->length;
             q->length = v->length;
             v->length = x;
-            v->upDateTi = 1;
+            v->upDateTi = lengths == nullptr ? 1 : 0;
             q->upDateTi = 0;
         }
     } else {
@@ -271,6 +296,29 @@ int Move_ExtTBR(Param *param, int chain, int *seed, double *lnPriorRatio, double
             q->length = w->length;
             w->length = x;
             w->upDateTi = 1;
+            if (lengths != nullptr)
+                q->upDateTi = 1;
+        }
+    }
+
+    // The variants' lengths, on the pieces the walks left.
+    if (lengths != nullptr) {
+        ExtTBREnds e;
+        e.t = t;
+        e.p = p;
+        e.firstA = firstA;
+        e.firstC = firstC;
+        e.a = a;
+        e.c = c;
+        e.firstS = startedDown == 1 ? q : c0;
+        e.S = walkingDown == 1 ? q : w;
+        e.T = walkingDown == 1 ? v : q;
+        e.nUp = nUp;
+        e.nCrown = nCrown;
+        e.walkedSide = walkedSide;
+        if (lengths(&e, lambda, &b, seed, lnPriorRatio, lnProposalRatio) == 1) {
+            abortMove = 1;
+            return 0;
         }
     }
 
