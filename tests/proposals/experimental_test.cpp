@@ -1,0 +1,357 @@
+// The experimental unrooted topology moves, each sampling its prior alone in
+// process on the trees of a real set-up without data: uniform topologies,
+// with and without a constraint, and the branch lengths of the exponential
+// and the uniform prior; the marks of every proposal; and the edge cases of
+// the skeleton they share with the extending TBR.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "proposals/movechain.h"
+
+namespace {
+
+using priorsampling::CorrectedChiSquare;
+
+std::string Dna(int ntax)
+{
+    const char *rows[] = {"ACGTACGTACGT", "ACGTACGAACGA", "ACGTTCGAACTA", "ACCTTCGAGCTA",
+                          "TCCTTCGAGCTT", "TCCATCGAGGTT"};
+    std::string s = "#NEXUS\nbegin data;\ndimensions ntax=" + std::to_string(ntax) +
+                    " nchar=12;\nformat datatype=dna;\nmatrix\n";
+    for (int i = 0; i < ntax; i++)
+        s += std::string(1, (char)('A' + i)) + " " + rows[i] + "\n";
+    return s + ";\nend;\n";
+}
+
+unsigned CladeOf(const TreeNode *p)
+{
+    if (p->left == nullptr)
+        return 1u << p->index;
+    return CladeOf(p->left) | (p->right != nullptr ? CladeOf(p->right) : 0u);
+}
+
+// The non-trivial splits of an unrooted tree, each on the side without
+// taxon 0, sorted.
+std::vector<unsigned> SplitsOf(const Tree *t)
+{
+    const unsigned full = (1u << numLocalTaxa) - 1;
+    std::vector<unsigned> splits;
+    for (int i = 0; i < t->nIntNodes; i++) {
+        unsigned c = CladeOf(t->intDownPass[i]);
+        unsigned s = (c & 1u) ? (full & ~c) : c;
+        int size = __builtin_popcount(s);
+        if (size >= 2 && size <= numLocalTaxa - 2)
+            splits.push_back(s);
+    }
+    std::sort(splits.begin(), splits.end());
+    splits.erase(std::unique(splits.begin(), splits.end()), splits.end());
+    return splits;
+}
+
+// A whole binary tree over all taxa whose links agree both ways and whose
+// lengths lie within [min, max].
+bool TreeIsWhole(const Tree *t, double min, double max)
+{
+    if (SplitsOf(t).size() != (size_t)(numLocalTaxa - 3))
+        return false;
+    int tips = 0;
+    for (int i = 0; i < t->nNodes; i++) {
+        const TreeNode *p = t->allDownPass[i];
+        if (p->anc != nullptr && p->anc->left != p && p->anc->right != p)
+            return false;
+        if (p->anc != nullptr && (p->length < min || p->length > max))
+            return false;
+        if (p->left == nullptr)
+            tips++;
+    }
+    return tips == numLocalTaxa - 1 && t->nIntNodes == numLocalTaxa - 2;
+}
+
+// The constrained clade (or its complement, when it holds taxon 0) is rooted
+// at exactly one locked node.
+bool LocksRootTheClade(const Tree *t, unsigned clade)
+{
+    const unsigned full = (1u << numLocalTaxa) - 1;
+    int locked = 0, rooted = 0;
+    for (int i = 0; i < t->nNodes; i++) {
+        const TreeNode *p = t->allDownPass[i];
+        if (p->isLocked == 1) {
+            locked++;
+            if (CladeOf(p) == clade || CladeOf(p) == (full & ~clade))
+                rooted++;
+        }
+    }
+    return locked == 1 && rooted == 1;
+}
+
+bool HasSplit(const std::vector<unsigned> &splits, unsigned clade)
+{
+    return std::find(splits.begin(), splits.end(), clade) != splits.end();
+}
+
+struct Trace {
+    std::map<std::vector<unsigned>, int> ids;
+    std::vector<int> topology;
+    std::vector<double> treeLength, interior;    // interior: the mean interior branch of a sample
+    int badTrees = 0;
+    int brokenLocks = 0;
+    int missingClade = 0;
+    double acceptance = 0.0;
+};
+
+Trace Sample(Param *topology, ProposalFn move, const std::vector<double> &tuning, int generations, int seed,
+             double min, double max, unsigned lockedClade)
+{
+    Trace tr;
+    const int burnin = generations / 10, thinning = 10;
+    long accepted = 0;
+    for (int g = 1; g <= generations; g++) {
+        accepted += MoveChain::Step(topology, move, tuning.data(), &seed);
+        if (g <= burnin || g % thinning != 0)
+            continue;
+        const Tree *t = MoveChain::CurrentTree(topology->treeIndex);
+        if (!TreeIsWhole(t, min, max))
+            tr.badTrees++;
+        auto splits = SplitsOf(t);
+        if (lockedClade != 0) {
+            if (!LocksRootTheClade(t, lockedClade))
+                tr.brokenLocks++;
+            const unsigned full = (1u << numLocalTaxa) - 1;
+            if (!HasSplit(splits, (lockedClade & 1u) ? (full & ~lockedClade) : lockedClade))
+                tr.missingClade++;
+        }
+        auto it = tr.ids.emplace(splits, (int)tr.ids.size()).first;
+        tr.topology.push_back(it->second);
+        double sum = 0.0, inner = 0.0;
+        for (int i = 0; i < t->nNodes; i++) {
+            const TreeNode *p = t->allDownPass[i];
+            if (p->anc == nullptr)
+                continue;
+            sum += p->length;
+            if (p->left != nullptr && p->anc->anc != nullptr)     // the root tip's branch is a tip's
+                inner += p->length;
+        }
+        tr.treeLength.push_back(sum);
+        tr.interior.push_back(inner / (numLocalTaxa - 3));
+    }
+    tr.acceptance = (double)accepted / generations;
+    return tr;
+}
+
+std::vector<double> Squares(const std::vector<double> &x, double centre)
+{
+    std::vector<double> out;
+    for (double v : x)
+        out.push_back((v - centre) * (v - centre));
+    return out;
+}
+
+struct NamedMove {
+    const char *name;
+    ProposalFn fn;
+};
+
+const NamedMove kMoves[] = {
+    {"eSPR1", Move_ExtSPR1}, {"eSPR2", Move_ExtSPR2}, {"eTBR1", Move_ExtTBR1},
+    {"eTBR2", Move_ExtTBR2}, {"eTBR3", Move_ExtTBR3}, {"eTBR4", Move_ExtTBR4},
+};
+
+// The prior set-ups every move must sample.
+enum Setup { EXP_5, EXP_6, UNIFORM_5, CONSTRAINED_6 };
+
+struct PriorCase {
+    NamedMove move;
+    Setup setup;
+};
+
+std::ostream &operator<<(std::ostream &os, const PriorCase &c)
+{
+    const char *names[] = {"exp10_5_taxa", "exp10_6_taxa", "uniform01_5_taxa", "constrained_6_taxa"};
+    return os << c.move.name << "_" << names[c.setup];
+}
+
+std::vector<PriorCase> AllCases()
+{
+    std::vector<PriorCase> cases;
+    for (const NamedMove &m : kMoves)
+        for (Setup s : {EXP_5, EXP_6, UNIFORM_5, CONSTRAINED_6})
+            cases.push_back({m, s});
+    return cases;
+}
+
+const std::string kConstrainAB = "constraint ab 100 = A B;\nprset topologypr=constraints(ab);";
+
+class ExperimentalPrior : public ::testing::TestWithParam<PriorCase> {};
+
+// 0.1% critical values of chi-square with 14 and 104 degrees of freedom.
+TEST_P(ExperimentalPrior, MoveAloneSamplesTheTopologyAndBranchLengthPriors)
+{
+    const PriorCase &c = GetParam();
+    const int ntax = (c.setup == EXP_6 || c.setup == CONSTRAINED_6) ? 6 : 5;
+    const std::string commands = c.setup == UNIFORM_5 ? "prset brlenspr=unconstrained:uniform(0,1);"
+                                 : c.setup == CONSTRAINED_6 ? kConstrainAB
+                                                            : "";
+    const int topologies = c.setup == EXP_6 ? 105 : 15;
+    const double critical = c.setup == EXP_6 ? 153.0 : 36.1;
+    const unsigned clade = c.setup == CONSTRAINED_6 ? 0x3u : 0u;
+    const double min = c.setup == UNIFORM_5 ? BRLENS_MIN : BRLENS_MIN, max = c.setup == UNIFORM_5 ? 1.0 : BRLENS_MAX;
+    const int generations = CLD_SANITIZED ? 20000 : 300000;
+    for (int seed : {3, 31337}) {
+        SCOPED_TRACE(seed);
+        MoveChain chain(Dna(ntax), commands);
+        ASSERT_TRUE(chain.ok) << chain.out;
+        Param *topology = MoveChain::OfKind(P_TOPOLOGY);
+        ASSERT_NE(topology, nullptr);
+        Trace tr = Sample(topology, c.move.fn, MoveChain::Tuning(c.move.fn, topology), generations, seed, min, max,
+                          clade);
+        EXPECT_EQ(tr.badTrees, 0);
+        EXPECT_EQ(tr.brokenLocks, 0);
+        EXPECT_EQ(tr.missingClade, 0);
+        if (CLD_SANITIZED)
+            continue;
+        EXPECT_GT(tr.acceptance, 0.05);
+        ASSERT_EQ((int)tr.ids.size(), topologies);
+        auto x2 = CorrectedChiSquare(tr.topology, std::vector<double>((size_t)topologies, 1.0 / topologies), 20);
+        EXPECT_LT(x2.corrected, critical) << x2.x2 << " / " << x2.tau;
+        const int branches = 2 * ntax - 3;
+        if (c.setup == UNIFORM_5) {
+            // Every branch U(BRLENS_MIN, 1): mean (1 + min) / 2, variance
+            // (1 - min)^2 / 12.
+            const double mean = (1.0 + BRLENS_MIN) / 2.0, var = (1.0 - BRLENS_MIN) * (1.0 - BRLENS_MIN) / 12.0;
+            EXPECT_TRUE(MeanMatches(tr.treeLength, branches * mean, "TL"));
+            EXPECT_TRUE(MeanMatches(Squares(tr.treeLength, branches * mean), branches * var, "TL variance"));
+            EXPECT_TRUE(MeanMatches(tr.interior, mean, "interior branch"));
+        } else {
+            // Exp(10) branches: TL ~ Gamma(2n - 3, 10).
+            EXPECT_TRUE(MeanMatches(tr.treeLength, branches / 10.0, "TL"));
+            EXPECT_TRUE(MeanMatches(Squares(tr.treeLength, branches / 10.0), branches / 100.0, "TL variance"));
+            EXPECT_TRUE(MeanMatches(tr.interior, 0.1, "interior branch"));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, ExperimentalPrior, ::testing::ValuesIn(AllCases()),
+                         [](const ::testing::TestParamInfo<PriorCase> &i) {
+                             std::ostringstream os;
+                             os << i.param;
+                             return os.str();
+                         });
+
+template <ProposalFn Move>
+int WithoutHastings(Param *p, int c, int *s, double *pr, double *q, double *mvp)
+{
+    int r = Move(p, c, s, pr, q, mvp);
+    *q = 0.0;
+    return r;
+}
+
+// The same runs fail a move whose multipliers lose their Hastings ratio.
+TEST(ExperimentalPrior, WithoutTheirHastingsRatiosTheTreeLengthIsWrong)
+{
+    for (ProposalFn move : {WithoutHastings<Move_ExtSPR2>, WithoutHastings<Move_ExtTBR4>}) {
+        MoveChain chain(Dna(5), "");
+        ASSERT_TRUE(chain.ok) << chain.out;
+        Param *topology = MoveChain::OfKind(P_TOPOLOGY);
+        Trace tr = Sample(topology, move, MoveChain::Tuning(Move_ExtTBR1, topology), 300000, 3, BRLENS_MIN,
+                          BRLENS_MAX, 0);
+        EXPECT_FALSE(MeanMatches(tr.treeLength, 0.7, "TL"));
+    }
+}
+
+// The subtree below a node as text: the nodes by their places in the node
+// array, with the lengths of every branch within it.
+std::string SubtreeText(const TreeNode *p, const TreeNode *nodes)
+{
+    if (p->left == nullptr)
+        return std::to_string(p - nodes);
+    std::string s = "(" + SubtreeText(p->left, nodes) + ":" + std::to_string(p->left->length);
+    if (p->right != nullptr)
+        s += "," + SubtreeText(p->right, nodes) + ":" + std::to_string(p->right->length);
+    return s + ")" + std::to_string(p - nodes);
+}
+
+struct MarkCase {
+    NamedMove move;
+    bool constrained;
+};
+
+std::ostream &operator<<(std::ostream &os, const MarkCase &c)
+{
+    return os << c.move.name << (c.constrained ? "_constrained" : "");
+}
+
+class ExperimentalMarks : public ::testing::TestWithParam<MarkCase> {};
+
+// After every proposal each interior node whose subtree (links or lengths)
+// changed is marked for new conditional likelihoods, and each node whose
+// branch changed length for new transition probabilities; the down passes
+// hold the tree as linked.
+TEST_P(ExperimentalMarks, EveryChangedSubtreeAndBranchIsMarked)
+{
+    const MarkCase &c = GetParam();
+    MoveChain chain(Dna(6), c.constrained ? kConstrainAB : "");
+    ASSERT_TRUE(chain.ok) << chain.out;
+    Param *topology = MoveChain::OfKind(P_TOPOLOGY);
+    std::vector<double> tuning = MoveChain::Tuning(c.move.fn, topology);
+    int seed = 2718, changed = 0;
+    for (int i = 0; i < 500; i++) {
+        const Tree *old = MoveChain::CurrentTree(0);
+        std::vector<std::string> before;
+        std::vector<double> lengths;
+        for (int n = 0; n < old->nNodes; n++) {
+            before.push_back(SubtreeText(&old->nodes[n], old->nodes));
+            lengths.push_back(old->nodes[n].length);
+        }
+        MoveChain::CopyAndFlip();
+        Tree *t = MoveChain::CurrentTree(0);
+        for (int n = 0; n < t->nNodes; n++)
+            t->nodes[n].upDateCl = t->nodes[n].upDateTi = 0;
+        double lnPrior = 0.0, lnProposal = 0.0, mvp[2] = {tuning[0], tuning[1]};
+        abortMove = 0;
+        ASSERT_EQ(c.move.fn(topology, 0, &seed, &lnPrior, &lnProposal, mvp), 0);
+        if (abortMove == 1) {
+            curState[0] = 1 - curState[0];
+            continue;
+        }
+        for (int n = 0; n < t->nNodes; n++) {
+            const TreeNode *p = &t->nodes[n];
+            if (p->left != nullptr && p->anc != nullptr && SubtreeText(p, t->nodes) != before[(size_t)n]) {
+                changed++;
+                EXPECT_EQ(p->upDateCl, 1) << "node " << n << ", proposal " << i;
+            }
+            if (p->anc != nullptr && p->length != lengths[(size_t)n])
+                EXPECT_EQ(p->upDateTi, 1) << "branch " << n << ", proposal " << i;
+        }
+        // The down pass lists every node below its ancestor.
+        for (int k = 0; k < t->nNodes; k++) {
+            const TreeNode *p = t->allDownPass[k];
+            for (int m = 0; m < k; m++)
+                ASSERT_NE(t->allDownPass[m], p->anc) << "proposal " << i;
+        }
+    }
+    EXPECT_GT(changed, 0);
+}
+
+std::vector<MarkCase> AllMarkCases()
+{
+    std::vector<MarkCase> cases;
+    for (const NamedMove &m : kMoves)
+        for (bool constrained : {false, true})
+            cases.push_back({m, constrained});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, ExperimentalMarks, ::testing::ValuesIn(AllMarkCases()),
+                         [](const ::testing::TestParamInfo<MarkCase> &i) {
+                             std::ostringstream os;
+                             os << i.param;
+                             return os.str();
+                         });
+
+}  // namespace
