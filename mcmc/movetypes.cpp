@@ -240,12 +240,6 @@ void SetUpMoveTypes()
     moveTypes[21].proposalFn = Move_NNI_Hetero;
     moveTypes[24].proposalFn = Move_Omega;
     moveTypes[25].proposalFn = Move_Omega_M;
-    moveTypes[26].proposalFn = Move_OmegaBeta_M;
-    moveTypes[27].proposalFn = Move_OmegaCat;
-    moveTypes[28].proposalFn = Move_OmegaGamma_M;
-    moveTypes[29].proposalFn = Move_OmegaNeu;
-    moveTypes[30].proposalFn = Move_OmegaPos;
-    moveTypes[31].proposalFn = Move_OmegaPur;
     moveTypes[33].proposalFn = Move_Pinvar;
     moveTypes[38].proposalFn = Move_RateMult_Dir;
     moveTypes[39].proposalFn = Move_Revmat_Dir;
@@ -257,7 +251,6 @@ void SetUpMoveTypes()
     moveTypes[5].proposalFn = Move_Extinction;
     moveTypes[6].proposalFn = Move_Extinction_M;
     moveTypes[9].proposalFn = Move_ExtSPRClock;
-    moveTypes[42].proposalFn = Move_SPRClock;
     moveTypes[17].proposalFn = Move_Growth;
     moveTypes[19].proposalFn = Move_LocalClock;
     moveTypes[23].proposalFn = Move_NodeSliderClock;
