@@ -17,6 +17,72 @@ namespace {
 
 alignas(32) const int laneMasks[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
 
+// (float)std::log((double)m) of four positive floats at a time, without
+// calling the library where that is safe. z approximates ln m to a relative
+// error below 1e-12: m = 2^e x with x in [sqrt(1/2), sqrt(2)), ln x =
+// 2 atanh(s) with s = (x - 1) / (x + 1), |s| < 0.172, the series up to s^17
+// (its remainder below 2e-15 relative). The library's logarithm is within
+// 0.52 units of the last place of a double of the true value. So where z is
+// farther than 2^-30 |z| from every midpoint between two floats, the float
+// nearest to z is the float nearest to the library's value, which is what
+// the reference stores. Other lanes (rare, and m = 1 or not finite) call
+// the library.
+inline void FastLogs4(const float *m, float *out)
+{
+    const __m256d one = _mm256_set1_pd(1.0);
+    __m256d d = _mm256_cvtps_pd(_mm_loadu_ps(m));
+    __m256i bits = _mm256_castpd_si256(d);
+    __m256i biased = _mm256_srli_epi64(bits, 52);
+    __m256i mantissa = _mm256_and_si256(bits, _mm256_set1_epi64x(0x000FFFFFFFFFFFFFLL));
+    __m256d x = _mm256_castsi256_pd(_mm256_or_si256(mantissa, _mm256_set1_epi64x(0x3FF0000000000000LL)));
+    __m256d big = _mm256_cmp_pd(x, _mm256_set1_pd(1.4142135623730951), _CMP_GT_OQ);
+    x = _mm256_blendv_pd(x, _mm256_mul_pd(x, _mm256_set1_pd(0.5)), big);
+    // The biased exponent as a double: its bits under 2^52, minus 2^52.
+    __m256d e = _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(biased, _mm256_set1_epi64x(0x4330000000000000LL))),
+                              _mm256_set1_pd(4503599627370496.0));
+    e = _mm256_add_pd(_mm256_sub_pd(e, _mm256_set1_pd(1023.0)), _mm256_and_pd(big, one));
+    __m256d s = _mm256_div_pd(_mm256_sub_pd(x, one), _mm256_add_pd(x, one));
+    __m256d s2 = _mm256_mul_pd(s, s);
+    __m256d p = _mm256_set1_pd(1.0 / 17.0);
+#pragma GCC unroll 8
+    for (int k = 15; k >= 1; k -= 2)
+        p = _mm256_add_pd(_mm256_mul_pd(p, s2), _mm256_set1_pd(1.0 / k));
+    __m256d lnx = _mm256_mul_pd(_mm256_add_pd(s, s), p);
+    __m256d z = _mm256_add_pd(_mm256_mul_pd(e, _mm256_set1_pd(0.69314718055994530942)), lnx);
+    __m128 f = _mm256_cvtpd_ps(z);
+
+    // The distance from z to the nearest midpoint on its side of f: half
+    // the spacing of the floats there, less |z - f|.
+    __m256d g = _mm256_cvtps_pd(f);
+    __m256i gbits = _mm256_castpd_si256(g);
+    __m256i gexp = _mm256_and_si256(gbits, _mm256_set1_epi64x(0x7FF0000000000000LL));
+    // Half the spacing above |f| (a normal float): 2^(E - 24), from the
+    // exponent bits of the double f.
+    __m256d halfUp = _mm256_castsi256_pd(_mm256_sub_epi64(gexp, _mm256_set1_epi64x(24LL << 52)));
+    __m256d az = _mm256_andnot_pd(_mm256_set1_pd(-0.0), z);
+    __m256d ag = _mm256_andnot_pd(_mm256_set1_pd(-0.0), g);
+    __m256i gmant = _mm256_and_si256(gbits, _mm256_set1_epi64x(0x000FFFFFFFFFFFFFLL));
+    __m256d powerOfTwo = _mm256_castsi256_pd(_mm256_cmpeq_epi64(gmant, _mm256_setzero_si256()));
+    __m256d below = _mm256_cmp_pd(az, ag, _CMP_LT_OQ);
+    // Below a power of two the floats are twice as dense.
+    __m256d half = _mm256_blendv_pd(halfUp, _mm256_mul_pd(halfUp, _mm256_set1_pd(0.5)),
+                                    _mm256_and_pd(below, powerOfTwo));
+    __m256d dist = _mm256_andnot_pd(_mm256_set1_pd(-0.0), _mm256_sub_pd(az, ag));
+    __m256d room = _mm256_sub_pd(half, dist);
+    __m256d margin = _mm256_mul_pd(az, _mm256_set1_pd(9.313225746154785e-10));   // 2^-30
+    __m256d safe = _mm256_cmp_pd(room, margin, _CMP_GT_OQ);
+    // f must be a normal float and m finite and not 1.
+    __m256d normal = _mm256_cmp_pd(ag, _mm256_set1_pd(1.1754943508222875e-38), _CMP_GE_OQ);
+    __m256d finite = _mm256_cmp_pd(d, _mm256_set1_pd(3.4028234663852886e38), _CMP_LE_OQ);
+    safe = _mm256_and_pd(safe, _mm256_and_pd(normal, finite));
+    int ok = _mm256_movemask_pd(safe);
+    _mm_storeu_ps(out, f);
+    if (ok != 0xF)
+        for (int i = 0; i < 4; i++)
+            if (!((ok >> i) & 1))
+                out[i] = (float)std::log((double)m[i]);
+}
+
 struct Avx2 {
     typedef __m256 V;
     static constexpr int W = 8;
@@ -39,6 +105,14 @@ struct Avx2 {
         m = _mm_max_ps(m, _mm_movehl_ps(m, m));
         m = _mm_max_ss(m, _mm_shuffle_ps(m, m, 0x55));
         return _mm_cvtss_f32(m);
+    }
+    static inline void Logs(const float *m, int count, float *out)
+    {
+        int i = 0;
+        for (; i + 4 <= count; i += 4)
+            FastLogs4(m + i, out + i);
+        for (; i < count; i++)
+            out[i] = (float)std::log((double)m[i]);
     }
     static inline __m256i Mask(int count)
     {

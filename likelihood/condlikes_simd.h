@@ -14,7 +14,8 @@
 // order (left, right, root). The tables of the tip shortcut are built by the
 // reference's own BuildTipTable. The largest value of a character is exact
 // whatever the order of the comparisons, unless a value is NaN: such a
-// character is left to the reference.
+// character is left to the reference. T::Logs gives (float)std::log((double)m)
+// for every m.
 
 namespace {
 
@@ -274,43 +275,65 @@ struct SimdKernels {
             ScaleCondLikesKernel(nChars, valuesPerChar, cl, oldNodeScalers, newNodeScalers, siteScalers, 0, 1);
             return;
         }
-        for (int c = 0; c < nChars; c++) {
-            float *v = cl + (size_t)c * valuesPerChar;
-            V top = T::Load(v);
-            V nan = T::IsNaN(top);
-            int j = W;
-            for (; j + W <= valuesPerChar; j += W) {
-                V x = T::Load(v + j);
-                nan = T::Or(nan, T::IsNaN(x));
-                top = T::Max(top, x);
+        // The characters in blocks: their largest values first, then their
+        // logarithms together, then the rescaling.
+        constexpr int BLOCK = 64;
+        float top[BLOCK], logs[BLOCK];
+        bool special[BLOCK];
+        for (int c0 = 0; c0 < nChars; c0 += BLOCK) {
+            int count = nChars - c0 < BLOCK ? nChars - c0 : BLOCK;
+            for (int b = 0; b < count; b++) {
+                bool anyNaN;
+                top[b] = Largest(cl + (size_t)(c0 + b) * valuesPerChar, valuesPerChar, &anyNaN);
+                special[b] = anyNaN || !(top[b] > 0.0f);
+                if (special[b])
+                    top[b] = 1.0f;      // any positive value for the logarithms
             }
-            bool anyNaN = T::Any(nan);
-            float m = T::HMax(top);
-            for (; j < valuesPerChar; j++) {
-                if (v[j] != v[j])
-                    anyNaN = true;
-                if (v[j] > m)
-                    m = v[j];
+            T::Logs(top, count, logs);
+            for (int b = 0; b < count; b++) {
+                int c = c0 + b;
+                float *v = cl + (size_t)c * valuesPerChar;
+                if (special[b]) {
+                    // NaN, or nothing to scale: as the reference does it.
+                    ScaleCondLikesKernel(1, valuesPerChar, v, oldNodeScalers + c, newNodeScalers + c,
+                                         siteScalers + c, 0, 1);
+                    continue;
+                }
+                float m = top[b];
+                float r = 1.0f / m;
+                V rv = T::Set1(r);
+                int j = 0;
+                for (; j + W <= valuesPerChar; j += W)
+                    T::Store(v + j, T::Mul(T::Load(v + j), rv));
+                for (; j < valuesPerChar; j++)
+                    v[j] *= r;
+                newNodeScalers[c] = logs[b];
+                siteScalers[c] += logs[b];
             }
-            if (anyNaN) {
-                ScaleCondLikesKernel(1, valuesPerChar, v, oldNodeScalers + c, newNodeScalers + c, siteScalers + c,
-                                     0, 1);
-                continue;
-            }
-            if (!(m > 0.0f)) {
-                newNodeScalers[c] = 0.0f;
-                continue;
-            }
-            float r = 1.0f / m;
-            V rv = T::Set1(r);
-            for (j = 0; j + W <= valuesPerChar; j += W)
-                T::Store(v + j, T::Mul(T::Load(v + j), rv));
-            for (; j < valuesPerChar; j++)
-                v[j] *= r;
-            float lnScaler = (float)std::log((double)m);
-            newNodeScalers[c] = lnScaler;
-            siteScalers[c] += lnScaler;
         }
+    }
+
+    // The largest of count (at least W) values, and whether one is NaN.
+    static inline float Largest(const float *v, int count, bool *anyNaN)
+    {
+        V top = T::Load(v);
+        V nan = T::IsNaN(top);
+        int j = W;
+        for (; j + W <= count; j += W) {
+            V x = T::Load(v + j);
+            nan = T::Or(nan, T::IsNaN(x));
+            top = T::Max(top, x);
+        }
+        bool nanSeen = T::Any(nan);
+        float m = T::HMax(top);
+        for (; j < count; j++) {
+            if (v[j] != v[j])
+                nanSeen = true;
+            if (v[j] > m)
+                m = v[j];
+        }
+        *anyNaN = nanSeen;
+        return m;
     }
 };
 

@@ -36,6 +36,11 @@ struct Sse2 {
         m = _mm_max_ss(m, _mm_shuffle_ps(m, m, 0x55));
         return _mm_cvtss_f32(m);
     }
+    static inline void Logs(const float *m, int count, float *out)
+    {
+        for (int i = 0; i < count; i++)
+            out[i] = (float)std::log((double)m[i]);
+    }
     // The first count (< 4) floats; the other lanes 0. Reads nothing beyond.
     static inline V LoadPart(const float *p, int count)
     {

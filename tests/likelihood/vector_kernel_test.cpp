@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -391,6 +392,54 @@ TEST_P(VectorScalerTest, ScalerGivesTheBytesOfTheScalarKernel)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, VectorScalerTest, testing::ValuesIn(ScaleParams()), ScaleCaseName);
+
+// The logarithms of the scalers over every magnitude of float: random bit
+// patterns of positive finite floats (subnormals included), values between
+// 1/4 and 4, every power of two, and the floats next to 1.
+TEST(VectorScalerLogs, EveryMagnitudeGivesTheBytesOfTheScalarKernel)
+{
+    std::vector<float> tops;
+    int seed = 2718;
+    for (int i = 0; i < 400000; i++) {
+        uint32_t bits = (uint32_t)(RandomNumber(&seed) * 2139095040.0);   // below the infinity's bits
+        float x;
+        std::memcpy(&x, &bits, sizeof(x));
+        tops.push_back(x);
+    }
+    // Dense between 1/4 and 4, where the logarithm is smallest.
+    for (int i = 0; i < 400000; i++)
+        tops.push_back((float)(0.25 + 3.75 * RandomNumber(&seed)));
+    for (int e = -149; e <= 127; e++)
+        tops.push_back(std::ldexp(1.0f, e));
+    float up = 1.0f, down = 1.0f;
+    for (int i = 0; i < 2000; i++) {
+        up = std::nextafter(up, 2.0f);
+        down = std::nextafter(down, 0.0f);
+        tops.push_back(up);
+        tops.push_back(down);
+    }
+    const int vpc = 8;
+    size_t nChars = tops.size();
+    std::vector<float> cl(nChars * vpc);
+    for (size_t c = 0; c < nChars; c++)
+        for (int j = 0; j < vpc; j++)
+            cl[c * vpc + j] = j == (int)(c % vpc) ? tops[c] : tops[c] * 0.5f;
+    for (int id : {KERNELS_SSE2, KERNELS_AVX2}) {
+        const LikeKernelSet *set = GetKernelSet(id);
+        if (set == nullptr)
+            continue;
+        SCOPED_TRACE(set->name);
+        std::vector<float> a = cl, b = cl;
+        std::vector<float> newA(nChars), newB(nChars), siteA(nChars, 1.0f), siteB(nChars, 1.0f);
+        ScaleCondLikesKernel((int)nChars, vpc, a.data(), nullptr, newA.data(), siteA.data(), 0, 1);
+        set->scale((int)nChars, vpc, b.data(), nullptr, newB.data(), siteB.data(), 0, 1);
+        long at = FirstDifference(newA, newB);
+        EXPECT_EQ(at, -1) << "top " << tops[at < 0 ? 0 : at] << ": " << newA[at < 0 ? 0 : at] << " against "
+                          << newB[at < 0 ? 0 : at];
+        EXPECT_EQ(FirstDifference(a, b), -1);
+        EXPECT_EQ(FirstDifference(siteA, siteB), -1);
+    }
+}
 
 // ---- Selection ----
 TEST(KernelSelection, TheScalarSwitchSelectsTheReferenceAndReleasesTheWidestSet)
