@@ -14,7 +14,7 @@ The peer's cost of one evaluation is the slope of its -z run: the time with
 101 copies of the tree minus the time with 1 copy, divided by 100. Each
 program's time is the smallest of several rounds. Per set the table shows
 ns per pattern x interior node x category of both programs, their ratio
-(peer / cld) and cld's clbytes / minbytes.
+(peer / cld), cld's clbytes / minbytes, its lnL, eval_ns and gen_ns.
 """
 import argparse
 import os
@@ -88,6 +88,7 @@ def main():
     ap.add_argument("--shared", default=os.path.join(HERE, "..", "..", "shared", "data", "sim"))
     ap.add_argument("--no-peer", action="store_true", help="run lnl_bench only")
     ap.add_argument("--kernels", default="best", choices=["best", "scalar"])
+    ap.add_argument("--gens", type=int, default=200, help="generations for lnl_bench's gen_ns (0: none)")
     args = ap.parse_args()
 
     os.makedirs(args.work, exist_ok=True)
@@ -107,11 +108,12 @@ def main():
     peer = not args.no_peer and shutil.which("iqtree2") is not None
     if not args.no_peer and not peer:
         print("iqtree2 not found (Debian package iqtree): the peer columns are left out")
-    print("%-12s %8s %8s %8s %8s %9s %7s %9s %12s %s" % ("set", "patterns", "internal", "cld_ns", "peer_ns",
-                                                           "peer/cld", "cl/min", "cld_lnL", "eval_ns", "kernel"))
+    print("%-12s %8s %8s %8s %8s %9s %7s %14s %10s %10s %s" % ("set", "patterns", "internal", "cld_ns", "peer_ns",
+                                                                "peer/cld", "cl/min", "cld_lnL", "eval_ns", "gen_ns",
+                                                                "kernel"))
     for name, data, tree_file, model_cld, model_peer in sets:
         cmds = cld_commands(args.work, name, model_cld, read_tree(tree_file))
-        extra = ["--kernels=" + args.kernels]
+        extra = ["--kernels=" + args.kernels, "--gens", str(args.gens)]
         r = run_lnl_bench(args.lnl_bench, data, cmds, args.evals, args.rounds, extra)
         pnc = float(r["patterns"]) * float(r["internal"]) * float(r["categories"])
         cld_ns = float(r["ns_per_pnc"])
@@ -120,13 +122,13 @@ def main():
             one = peer_seconds(args.work, name, data, tree_file, model_peer, 1, args.rounds)
             many = peer_seconds(args.work, name, data, tree_file, model_peer, 101, args.rounds)
             peer_ns = (many - one) / 100.0 * 1e9 / pnc
-            print("%-12s %8s %8s %8.3f %8.3f %9.2f %7.3f %9s %12s %s" % (
+            print("%-12s %8s %8s %8.3f %8.3f %9.2f %7.3f %14s %10s %10s %s" % (
                 name, r["patterns"], r["internal"], cld_ns, peer_ns, peer_ns / cld_ns, ratio_mem, r["lnL"],
-                r["eval_ns"], r["kernel"]))
+                r["eval_ns"], r["gen_ns"], r["kernel"]))
         else:
-            print("%-12s %8s %8s %8.3f %8s %9s %7.3f %9s %12s %s" % (
+            print("%-12s %8s %8s %8.3f %8s %9s %7.3f %14s %10s %10s %s" % (
                 name, r["patterns"], r["internal"], cld_ns, "-", "-", ratio_mem, r["lnL"], r["eval_ns"],
-                r["kernel"]))
+                r["gen_ns"], r["kernel"]))
         sys.stdout.flush()
     return 0
 
