@@ -201,6 +201,13 @@ int Move_ExtSPRClock(Param *param, int chain, int *seed, double *lnPriorRatio, d
 // exchange their places; never at the top interior node.
 int Move_LocalClock(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio,
                     double *mvp);
+// The clock SPR along a path (mvp[0] the Dirichlet parameter of the slide
+// of the moved node, mvp[1] the rate of the attachment distance): the pruned
+// subtree's attachment point travels an exponential distance along the path
+// between a tip beside it and a tip outside it or the root. On an
+// inconsistency it prints its message and a labelled dump of its state on
+// standard output and returns 1.
+int Move_SPRClock(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio, double *mvp);
 
 // ---------------------------------------------------------------------------
 // Experimental unrooted moves (shown by props at user level 3 only)

@@ -1,0 +1,180 @@
+// The clock SPR along a path, on the chain of a real run set up in process
+// (the row is offered only at the experimental user level, so it is called
+// directly): beside the tree-height multiplier and the clock node slider it
+// samples the clock priors of five taxa without data, and a failure prints
+// its labelled dump in the written order.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "proposals/movechain.h"
+
+namespace {
+
+const std::string kFive =
+    "#NEXUS\nbegin data;\ndimensions ntax=5 nchar=8;\nformat datatype=dna;\nmatrix\n"
+    "A ACGTACGT\nB ACGTACGA\nC ACGTTCGA\nD ACCTTCGA\nE TCCTTCGA\n;\nend;\n";
+
+#ifndef CLD_SANITIZED
+#define CLD_SANITIZED 0
+#endif
+
+int TipsBelow(const TreeNode *p)
+{
+    return p->left == nullptr ? 1 : TipsBelow(p->left) + TipsBelow(p->right);
+}
+
+// The ranked shape of a rooted five-taxon tree: 0 the caterpillar, 1 a
+// four-taxon clade of two cherries beside a tip, 2 three beside two.
+int FiveTaxonShape(const Tree *t)
+{
+    const TreeNode *top = t->root->left;
+    const int l = TipsBelow(top->left), r = TipsBelow(top->right);
+    if (l == 2 || r == 2)
+        return 2;
+    const TreeNode *four = l == 4 ? top->left : top->right;
+    return TipsBelow(four->left) == 2 ? 1 : 0;
+}
+
+double Critical(int df)
+{
+    const double z = 3.090232;    // the 0.999 normal quantile
+    const double a = 2.0 / (9.0 * df);
+    return df * std::pow(1.0 - a + z * std::sqrt(a), 3.0);
+}
+
+struct SprClockCase {
+    const char *label;
+    const char *prset;
+    double relativeDepthMean;     // NAN: not checked
+};
+std::ostream &operator<<(std::ostream &os, const SprClockCase &c)
+{
+    return os << c.label;
+}
+
+class SprClockPrior : public ::testing::TestWithParam<SprClockCase> {};
+
+// Under the uniform clock and the birth-death prior every ranked history of
+// five taxa has the same weight, so the rooted shapes have the Yule
+// probabilities 1/3, 1/6 and 1/2, and the height keeps its Exp(1) prior.
+// Under birth-death with speciation 2 and no extinction the relative depths
+// of the lower interior nodes have mean 0.343482 (the script of the clock
+// prior tests, clock_reference.py).
+TEST_P(SprClockPrior, SamplesTheClockPrior)
+{
+    const SprClockCase &c = GetParam();
+    MoveChain chain(kFive, std::string(c.prset) + " treeheightpr=exponential(1);");
+    ASSERT_TRUE(chain.ok) << chain.out;
+    Param *topology = MoveChain::OfKind(P_TOPOLOGY);
+    Param *brlens = MoveChain::OfKind(P_BRLENS);
+    ASSERT_NE(topology, nullptr);
+    ASSERT_NE(brlens, nullptr);
+    // A slow exponential, so that the truncations of the distance matter.
+    const std::vector<double> spr = {MoveChain::Tuning(Move_SPRClock, topology)[0], 1.0};
+    const double height[2] = {1.0, 0.0};
+    const std::vector<double> slider = MoveChain::Tuning(Move_NodeSliderClock, brlens);
+    int seed = 12345;
+    const int cycles = CLD_SANITIZED ? 5000 : 1000000, thin = 10;
+    std::vector<int> shapes;
+    std::vector<double> depths, relative;
+    int sprAccepted = 0, topologyChanges = 0;
+    for (int i = 0; i < cycles; i++) {
+        const int before = FiveTaxonShape(MoveChain::CurrentTree());
+        sprAccepted += MoveChain::Step(topology, Move_SPRClock, spr.data(), &seed);
+        topologyChanges += FiveTaxonShape(MoveChain::CurrentTree()) != before ? 1 : 0;
+        MoveChain::Step(brlens, Move_TreeHeight, height, &seed);
+        MoveChain::Step(brlens, Move_NodeSliderClock, slider.data(), &seed);
+        if (i % thin == 0 && i >= cycles / 10) {
+            const Tree *t = MoveChain::CurrentTree();
+            const double T = t->root->left->nodeDepth;
+            shapes.push_back(FiveTaxonShape(t));
+            depths.push_back(T);
+            double sum = 0.0;
+            for (int k = 0; k < t->nIntNodes; k++)
+                if (t->intDownPass[k] != t->root->left)
+                    sum += t->intDownPass[k]->nodeDepth / T;
+            relative.push_back(sum / (t->nIntNodes - 1));
+        }
+    }
+    EXPECT_GT(sprAccepted, cycles / 20);
+    EXPECT_GT(topologyChanges, cycles / 100);
+    if (CLD_SANITIZED)
+        return;
+    priorsampling::ChiSquare x2 = priorsampling::CorrectedChiSquare(shapes, {1.0 / 3.0, 1.0 / 6.0, 0.5});
+    EXPECT_LT(x2.corrected, Critical(x2.df)) << "shapes: X^2 " << x2.x2 << " tau " << x2.tau;
+    EXPECT_TRUE(MeanMatches(depths, 1.0, "root depth"));
+    if (!std::isnan(c.relativeDepthMean))
+        EXPECT_TRUE(MeanMatches(relative, c.relativeDepthMean, "relative depth"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clock, SprClockPrior,
+    ::testing::Values(SprClockCase{"Uniform", "prset brlenspr=clock:uniform", 0.5},
+                      SprClockCase{"BirthRate2",
+                                   "prset brlenspr=clock:birthdeath speciationpr=fixed(2) extinctionpr=fixed(0)",
+                                   0.343482}),
+    [](const auto &info) { return std::string(info.param.label); });
+
+// A tip length made negative by hand, which the move does not recompute
+// unless the tip takes part, makes the move fail with its message and dump;
+// over a few seeds both kinds of path end B turn up.
+TEST(SprClockDump, PrintsItsLabelsInTheWrittenOrder)
+{
+    MoveChain chain(kFive, "prset brlenspr=clock:uniform;");
+    ASSERT_TRUE(chain.ok) << chain.out;
+    Param *topology = MoveChain::OfKind(P_TOPOLOGY);
+    const std::vector<double> spr = MoveChain::Tuning(Move_SPRClock, topology);
+    const char *labels[] = {"Before:\n",           "nodeToMove        = ", "nodeToDetach      = ",
+                            "oldAttachmentNode = ", "nTipsOnSideA      = ", "nTipsOnSideB      = ",
+                            "pathLength        = ", "pathLengthA       = ", "baseOfPath        = ",
+                            "pathLengthB       = ", "pathEndA          = ", "pathEndB          = ",
+                            "oldCeiling        = ", "newCeiling        = ", "oldAttachmentDepth= ",
+                            "newAttachmentDepth= ", "newAttachmentNode = "};
+    int atRoot = 0, atTip = 0;
+    for (int k = 1; k <= 60; k++) {
+        MoveChain::CopyAndFlip();
+        Tree *t = MoveChain::CurrentTree();
+        TreeNode *tip = nullptr;
+        for (int i = 0; i < t->nNodes && tip == nullptr; i++)
+            if (t->allDownPass[i]->left == nullptr && t->allDownPass[i]->index == 0)
+                tip = t->allDownPass[i];
+        ASSERT_NE(tip, nullptr);
+        tip->length = -1.0;
+        int seed = 7919 * k + 104729;
+        double lnPrior = 0.0, lnProposal = 0.0, mvp[2] = {spr[0], spr[1]};
+        abortMove = 0;
+        testing::internal::CaptureStdout();
+        const int result = Move_SPRClock(topology, 0, &seed, &lnPrior, &lnProposal, mvp);
+        const std::string out = testing::internal::GetCapturedStdout();
+        curState[0] = 1 - curState[0];
+        if (result == 0)
+            continue;
+        EXPECT_LT(out.find("Negative branch length in SPR clock\n"), out.find("Before:\n")) << out;
+        size_t at = 0;
+        for (const char *l : labels) {
+            const size_t next = out.find(l, at);
+            ASSERT_NE(next, std::string::npos) << l << "\n" << out;
+            at = next;
+        }
+        const bool infinite = out.find("pathLengthB       = infinity\n") != std::string::npos;
+        if (infinite) {
+            atRoot++;
+            EXPECT_NE(out.find("baseOfPath        = 0.000000\n"), std::string::npos) << out;
+            EXPECT_NE(out.find("dist "), std::string::npos) << out;
+        } else {
+            atTip++;
+        }
+        // One "index -- mark" line per node.
+        int marks = 0;
+        for (size_t p = out.find(" -- "); p != std::string::npos; p = out.find(" -- ", p + 1))
+            marks++;
+        EXPECT_EQ(marks, t->nNodes) << out;
+    }
+    EXPECT_GT(atRoot, 0);
+    EXPECT_GT(atTip, 0);
+}
+
+}  // namespace
