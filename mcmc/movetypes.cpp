@@ -240,6 +240,12 @@ void SetUpMoveTypes()
     moveTypes[21].proposalFn = Move_NNI_Hetero;
     moveTypes[24].proposalFn = Move_Omega;
     moveTypes[25].proposalFn = Move_Omega_M;
+    moveTypes[26].proposalFn = Move_OmegaBeta_M;
+    moveTypes[27].proposalFn = Move_OmegaCat;
+    moveTypes[28].proposalFn = Move_OmegaGamma_M;
+    moveTypes[29].proposalFn = Move_OmegaNeu;
+    moveTypes[30].proposalFn = Move_OmegaPos;
+    moveTypes[31].proposalFn = Move_OmegaPur;
     moveTypes[33].proposalFn = Move_Pinvar;
     moveTypes[38].proposalFn = Move_RateMult_Dir;
     moveTypes[39].proposalFn = Move_Revmat_Dir;

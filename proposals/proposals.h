@@ -210,6 +210,31 @@ int Move_LocalClock(Param *param, int chain, int *seed, double *lnPriorRatio, do
 int Move_SPRClock(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio, double *mvp);
 
 // ---------------------------------------------------------------------------
+// Omega-mixture moves (codon models with Omegavar Ny98, M3 or M10)
+// ---------------------------------------------------------------------------
+// Each marks every node of each division's tree and the division's eigen
+// systems. Sliding windows (mvp[0] the window) on omega(1) within
+// [0, omega(2)], omega(2) within [omega(1), omega(3)] (M3) and omega(3)
+// within [omega(2), 1000] or the uniform prior's bounds; M3 under the prior
+// 36 / (1 + w1 + w2 + w3)^4, omega(-) of Ny98 under its Beta prior.
+int Move_OmegaPur(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio, double *mvp);
+int Move_OmegaNeu(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio, double *mvp);
+int Move_OmegaPos(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio, double *mvp);
+// One class frequency's ratio to the first class's slid (reflected at 0),
+// with the Jacobian of the ratios; under M10 the per-category probabilities
+// follow the two class weights.
+int Move_OmegaCat(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio, double *mvp);
+// M10 (mvp[0] lambda): one of the beta's two numbers multiplied within
+// [0.05, 100] and the beta-category omegas recomputed; one of the gamma's
+// shape and rate multiplied the same way, rejected (abortMove) when the
+// gamma's 95% point would exceed 100, and the gamma-category omegas set to 1
+// plus the category means (1 when these cannot be computed).
+int Move_OmegaBeta_M(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio,
+                     double *mvp);
+int Move_OmegaGamma_M(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio,
+                      double *mvp);
+
+// ---------------------------------------------------------------------------
 // Experimental unrooted moves (shown by props at user level 3 only)
 // ---------------------------------------------------------------------------
 // The extending TBR and its variants share one skeleton: p's branch cut, the
