@@ -235,6 +235,7 @@ void SetUpMoveTypes()
     moveTypes[13].proposalFn = Move_ExtTBR2;
     moveTypes[14].proposalFn = Move_ExtTBR3;
     moveTypes[15].proposalFn = Move_ExtTBR4;
+    moveTypes[50].proposalFn = UnrootedNodeSlider;
     moveTypes[16].proposalFn = Move_GammaShape_M;
     moveTypes[20].proposalFn = Move_NNI;
     moveTypes[21].proposalFn = Move_NNI_Hetero;

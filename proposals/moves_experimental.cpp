@@ -4,6 +4,7 @@
 #include "proposals/proposals.h"
 
 #include "numeric/numeric.h"
+#include "shell/shell.h"
 
 #include <cmath>
 
@@ -274,4 +275,324 @@ int Move_ExtTBR3(Param *param, int chain, int *seed, double *lnPriorRatio, doubl
 int Move_ExtTBR4(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio, double *mvp)
 {
     return ExtendingTBR(param, chain, seed, lnPriorRatio, lnProposalRatio, mvp, EXT_WALK_BOTH, ShuffledLengths);
+}
+
+namespace {
+
+// The neighbour (child or ancestor) of v on the half k of the path; 0 when
+// there is exactly one, 2 when there are several.
+int NextOnHalf(TreeNode *v, int k, TreeNode **next)
+{
+    TreeNode *cand[3] = {v->left, v->right, v->anc};
+    int n = 0;
+    for (TreeNode *x : cand) {
+        if (x != nullptr && x->x == k) {
+            *next = x;
+            n++;
+        }
+    }
+    return n == 1 ? 0 : (n == 0 ? 1 : 2);
+}
+
+// The log prior of every branch under the exponential prior.
+double LnExponentialBranches(const Tree *t, double rate)
+{
+    double sum = 0.0;
+    for (int i = 0; i < t->nNodes; i++) {
+        const TreeNode *p = t->allDownPass[i];
+        if (p->anc != nullptr)
+            sum += std::log(rate) - rate * p->length;
+    }
+    return sum;
+}
+
+// A failed check of the path bookkeeping: its message, and the run ends.
+int SliderFails(const char *what)
+{
+    LogPrint("%s   ERROR: %s\n", indent, what);
+    return 1;
+}
+
+}  // namespace
+
+int UnrootedNodeSlider(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio,
+                       double *mvp)
+{
+    const double lambdaM = mvp[0];
+    const double lambdaE = mvp[1];
+    *lnPriorRatio = 0.0;
+    *lnProposalRatio = 0.0;
+    if (param->nSubParams < 1)
+        return 1;
+    BrlenBounds b;
+    if (GetBrlenBounds(param->subParams[0], 1, &b) == 1)
+        return 1;
+    Tree *t = GetTree(param, chain, curState[chain]);
+    if (b.isExponential == 1)
+        *lnPriorRatio -= LnExponentialBranches(t, b.rate);
+
+    TreeNode *p;
+    do {
+        p = t->allDownPass[(int)(RandomNumber(seed) * t->nNodes)];
+    } while (p->anc == nullptr);
+    TreeNode *a = p->anc;
+    const int aIsRootTip = a->anc == nullptr ? 1 : 0;
+
+    for (int i = 0; i < t->nNodes; i++)
+        t->allDownPass[i]->marked = t->allDownPass[i]->x = t->allDownPass[i]->y = 0;
+    a->marked = 1;
+    p->marked = 1;
+
+    // The path, in two halves from the moving node to a tip each.
+    for (int k = 1; k <= 2; k++) {
+        TreeNode *v = aIsRootTip == 1 ? p : a;
+        int towardRoot = (aIsRootTip == 0 && k == 1) ? 1 : 0;
+        for (;;) {
+            if (towardRoot == 0) {
+                if (v->left == nullptr || v->right == nullptr)
+                    break;
+                if (v->left->marked == 1 && v->right->marked == 1)
+                    return SliderFails("All nodes above are marked");
+                if (v->left->marked == 0 && v->right->marked == 0)
+                    v = RandomNumber(seed) < 0.5 ? v->left : v->right;
+                else
+                    v = v->left->marked == 1 ? v->right : v->left;
+            } else if (towardRoot == 1) {
+                if (v->anc == nullptr)
+                    break;
+                v = v->anc;
+                if (RandomNumber(seed) < 0.5)
+                    towardRoot = 0;
+            } else {
+                return SliderFails("Should not be here in UnrootedNodeSlider");
+            }
+            v->marked = 1;
+            v->x = k;
+        }
+    }
+
+    // Tidy the marks; a node where the path turns through two of its
+    // children is not on the path by its own branch.
+    if (aIsRootTip == 1) {
+        a->marked = a->x = 0;
+        p->marked = p->x = 0;
+    } else {
+        p->marked = p->x = 0;
+        a->x = a->anc->x;
+    }
+    for (int i = 0; i < t->nNodes; i++) {
+        TreeNode *v = t->allDownPass[i];
+        if (v != p && v != a && v->left != nullptr && v->right != nullptr && v->x > 0 && v->left->x == v->x &&
+            v->right->x == v->x) {
+            v->marked = 0;
+            v->y = 1;
+        }
+    }
+    double len1 = 0.0, len2 = 0.0;
+    for (int i = 0; i < t->nNodes; i++) {
+        TreeNode *v = t->allDownPass[i];
+        if (v->marked == 0 || v->y == 1 || v->anc == nullptr)
+            continue;
+        if (v->x == 1)
+            len1 += v->length;
+        else if (v->x == 2)
+            len2 += v->length;
+        else
+            return SliderFails("Marked node should have x=1 or x=2");
+    }
+
+    // p's branch multiplied, reflected into its bounds.
+    double newLength, lnRatio;
+    if (MultiplierProposal(p->length, lambdaM, b.min, b.max, seed, &newLength, &lnRatio) == 1) {
+        abortMove = 1;
+        return 0;
+    }
+    p->length = newLength;
+    p->upDateTi = 1;
+    MarkClToRoot(p->anc, 0);
+    *lnProposalRatio += lnRatio;
+
+    // Direction and distance: an exponential truncated to the half's length.
+    int k;
+    double L, otherL;
+    if (RandomNumber(seed) < 0.5) {
+        k = 2;
+        L = len2;
+        otherL = len1;
+    } else {
+        k = 1;
+        L = len1;
+        otherL = len2;
+    }
+    const double d = -(1.0 / lambdaE) * std::log(1.0 - RandomNumber(seed) * (1.0 - std::exp(-lambdaE * L)));
+
+    // Walk the half; the new place lies on the branch of the last step at r
+    // from the end the walk came from.
+    TreeNode *v = aIsRootTip == 1 ? p : a;
+    TreeNode *lower = nullptr;
+    int cameDown = 0, steps = 0;
+    double covered = 0.0, r = 0.0, lastStep = 0.0;
+    do {
+        TreeNode *next = nullptr;
+        int found = NextOnHalf(v, k, &next);
+        if (found == 2)
+            return SliderFails("At least two inappropriately marked nodes");
+        if (found == 1) {
+            // Rounding left the distance beyond the last branch of the half:
+            // the walk stops at the end of that branch.
+            if (steps == 0)
+                return SliderFails("Could not find an appropriately marked node");
+            r = lastStep;
+            break;
+        }
+        r = d - covered;
+        if (next == v->anc) {
+            lastStep = v->y == 1 ? 0.0 : v->length;
+            lower = v;
+            cameDown = 0;
+        } else {
+            lastStep = next->length;
+            lower = next;
+            cameDown = 1;
+        }
+        covered += lastStep;
+        v->x = 0;
+        v = next;
+        steps++;
+    } while (covered <= d);
+
+    int topologyChanged = 0;
+    if (aIsRootTip == 0) {
+        TreeNode *c = a->left == p ? a->right : a->left;
+        if (lower == a || lower == c) {
+            if (lower == a) {
+                a->length -= r;
+                c->length += r;
+            } else {
+                a->length += r;
+                c->length -= r;
+            }
+            if (a->length < 0.0)
+                return SliderFails("Negative branch length on w (2)");
+            if (c->length < 0.0)
+                return SliderFails("Negative branch length on a");
+            c->upDateTi = 1;
+            a->upDateTi = 1;
+            MarkClToRoot(c->anc, 0);
+        } else {
+            // a out: c takes its place.
+            TreeNode *g = a->anc;
+            if (g->left == a)
+                g->left = c;
+            else
+                g->right = c;
+            c->anc = g;
+            c->length += a->length;
+            c->upDateTi = 1;
+            MarkClToRoot(g, 0);
+            // a in on the branch below lower's ancestor.
+            TreeNode *parent = lower->anc;
+            if (parent == nullptr)
+                return SliderFails("This isn't right!");
+            const double oldLength = lower->length;
+            if (parent->left == lower) {
+                parent->left = a;
+                a->left = lower;
+                a->right = p;
+            } else {
+                parent->right = a;
+                a->left = p;
+                a->right = lower;
+            }
+            a->anc = parent;
+            lower->anc = a;
+            p->anc = a;
+            if (cameDown == 1) {
+                a->length = r;
+                lower->length = oldLength - r;
+            } else {
+                lower->length = r;
+                a->length = oldLength - r;
+            }
+            if (lower->length < 0.0)
+                return SliderFails("Negative branch length on p");
+            if (a->length < 0.0)
+                return SliderFails("Negative branch length on w");
+            lower->upDateTi = 1;
+            a->upDateTi = 1;
+            MarkClToRoot(a, 0);
+            topologyChanged = 1;
+        }
+    } else if (lower->anc == p) {
+        TreeNode *other = p->left == lower ? p->right : p->left;
+        lower->length -= r;
+        other->length += r;
+        lower->upDateTi = 1;
+        other->upDateTi = 1;
+        p->upDateCl = 1;
+    } else {
+        // p rotated down the path from its child to lower, one node a time.
+        for (int i = 0; i < t->nNodes; i++)
+            t->allDownPass[i]->marked = 0;
+        for (TreeNode *m = lower; m != p; m = m->anc)
+            m->marked = 1;
+        for (;;) {
+            if (p->left == nullptr || p->right == nullptr)
+                return SliderFails("v->left or v->right is null");
+            if (p->left->marked == 1 && p->right->marked == 1)
+                return SliderFails("v->left and v->right are marked");
+            if (p->left->marked == 0 && p->right->marked == 0)
+                return SliderFails("v->left and v->right are not marked");
+            TreeNode *m = p->left->marked == 1 ? p->left : p->right;
+            TreeNode *o = m == p->left ? p->right : p->left;
+            if (m->left == nullptr || m->right == nullptr)
+                return SliderFails("a's descendents should not be null");
+            if ((m->left->marked == 1) == (m->right->marked == 1))
+                return SliderFails("one of a's descendents should be marked");
+            TreeNode *mm = m->left->marked == 1 ? m->left : m->right;
+            TreeNode *mo = mm == m->left ? m->right : m->left;
+            p->left = mm;
+            p->right = m;
+            m->left = mo;
+            m->right = o;
+            mm->anc = p;
+            m->anc = p;
+            mo->anc = m;
+            o->anc = m;
+            m->marked = 0;
+            o->length += m->length;
+            if (mm == lower) {
+                const double whole = lower->length;
+                lower->length = whole - r;
+                m->length = r;
+            } else {
+                const double half = mm->length / 2.0;
+                mm->length = half;
+                m->length = mm->length;
+            }
+            o->upDateTi = 1;
+            mm->upDateTi = 1;
+            m->upDateTi = 1;
+            m->upDateCl = 1;
+            p->upDateCl = 1;
+            if (mm == lower)
+                break;
+        }
+        topologyChanged = 1;
+    }
+    *lnProposalRatio += std::log(1.0 - std::exp(-lambdaE * L)) - std::log(1.0 - std::exp(-lambdaE * (d + otherL)));
+    if (topologyChanged == 1)
+        FillTreeDownPass(t);
+
+    // A slid length outside the prior's bounds has prior 0.
+    for (int i = 0; i < t->nNodes; i++) {
+        const TreeNode *n = t->allDownPass[i];
+        if (n->anc != nullptr && IsOutOfBounds(n->length, b.min, b.max) == 1) {
+            abortMove = 1;
+            return 0;
+        }
+    }
+    if (b.isExponential == 1)
+        *lnPriorRatio += LnExponentialBranches(t, b.rate);
+    return 0;
 }

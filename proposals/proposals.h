@@ -271,3 +271,8 @@ int Move_ExtTBR1(Param *param, int chain, int *seed, double *lnPriorRatio, doubl
 int Move_ExtTBR2(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio, double *mvp);
 int Move_ExtTBR3(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio, double *mvp);
 int Move_ExtTBR4(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio, double *mvp);
+// The node above a branch slid with its subtree along a random path from tip
+// to tip by a truncated exponential distance (mvp[1] its rate), the branch
+// multiplied first (mvp[0] lambda); 1 after a failed check of its path.
+int UnrootedNodeSlider(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio,
+                       double *mvp);

@@ -159,8 +159,14 @@ struct NamedMove {
 
 const NamedMove kMoves[] = {
     {"eSPR1", Move_ExtSPR1}, {"eSPR2", Move_ExtSPR2}, {"eTBR1", Move_ExtTBR1},
-    {"eTBR2", Move_ExtTBR2}, {"eTBR3", Move_ExtTBR3}, {"eTBR4", Move_ExtTBR4},
+    {"eTBR2", Move_ExtTBR2}, {"eTBR3", Move_ExtTBR3}, {"eTBR4", Move_ExtTBR4}, {"bslider", UnrootedNodeSlider},
 };
+
+// The branch slider applies to topologies without constraints only.
+bool AppliesToConstraints(const NamedMove &m)
+{
+    return m.fn != UnrootedNodeSlider;
+}
 
 // The prior set-ups every move must sample.
 enum Setup { EXP_5, EXP_6, UNIFORM_5, CONSTRAINED_6 };
@@ -181,7 +187,8 @@ std::vector<PriorCase> AllCases()
     std::vector<PriorCase> cases;
     for (const NamedMove &m : kMoves)
         for (Setup s : {EXP_5, EXP_6, UNIFORM_5, CONSTRAINED_6})
-            cases.push_back({m, s});
+            if (s != CONSTRAINED_6 || AppliesToConstraints(m))
+                cases.push_back({m, s});
     return cases;
 }
 
@@ -201,7 +208,9 @@ TEST_P(ExperimentalPrior, MoveAloneSamplesTheTopologyAndBranchLengthPriors)
     const double critical = c.setup == EXP_6 ? 153.0 : 36.1;
     const unsigned clade = c.setup == CONSTRAINED_6 ? 0x3u : 0u;
     const double min = c.setup == UNIFORM_5 ? BRLENS_MIN : BRLENS_MIN, max = c.setup == UNIFORM_5 ? 1.0 : BRLENS_MAX;
-    const int generations = CLD_SANITIZED ? 20000 : 300000;
+    // The slider changes the tree length only through its small multiplier
+    // and mixes slowly.
+    const int generations = CLD_SANITIZED ? 20000 : (c.move.fn == UnrootedNodeSlider ? 3000000 : 300000);
     for (int seed : {3, 31337}) {
         SCOPED_TRACE(seed);
         MoveChain chain(Dna(ntax), commands);
@@ -343,7 +352,8 @@ std::vector<MarkCase> AllMarkCases()
     std::vector<MarkCase> cases;
     for (const NamedMove &m : kMoves)
         for (bool constrained : {false, true})
-            cases.push_back({m, constrained});
+            if (!constrained || AppliesToConstraints(m))
+                cases.push_back({m, constrained});
     return cases;
 }
 
