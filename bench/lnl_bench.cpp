@@ -1,8 +1,8 @@
 // The cost of one full likelihood evaluation: lnl_bench executes its files
 // as batch cld does, sets the run up as mcmc would (one run, one chain, the
 // user tree unperturbed), makes the initial evaluation and then times full
-// evaluations, every node and division marked each time. Optionally it also
-// times generations of the real run (--gens N).
+// evaluations, every node and division marked each time, and then the
+// generations of the real run (--gens N, default 100; 0 prints gen_ns=na).
 //
 //   lnl_bench [--evals N] [--gens N] [--kernels=scalar|best] [--verbose] FILE...
 // (--verbose shows the program's messages of the set-up)
@@ -158,7 +158,7 @@ int Usage()
 
 int main(int argc, char **argv)
 {
-    int evals = 200, gens = 0;
+    int evals = 200, gens = 100;
     bool scalar = false;
     std::vector<std::string> files;
     for (int i = 1; i < argc; i++) {
