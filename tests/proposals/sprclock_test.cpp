@@ -48,7 +48,7 @@ double Critical(int df)
 struct SprClockCase {
     const char *label;
     const char *prset;
-    double relativeDepthMean;     // NAN: not checked
+    double relativeDepthMean;     // of the interior nodes below the top one
 };
 std::ostream &operator<<(std::ostream &os, const SprClockCase &c)
 {
@@ -60,7 +60,8 @@ class SprClockPrior : public ::testing::TestWithParam<SprClockCase> {};
 // Under the uniform clock and the birth-death prior every ranked history of
 // five taxa has the same weight, so the rooted shapes have the Yule
 // probabilities 1/3, 1/6 and 1/2, and the height keeps its Exp(1) prior.
-// Under birth-death with speciation 2 and no extinction the relative depths
+// Under the uniform clock the lower depths are uniform below the height
+// (relative mean 1/2); under birth-death with speciation 2 and no extinction the relative depths
 // of the lower interior nodes have mean 0.343482 (the script of the clock
 // prior tests, clock_reference.py).
 TEST_P(SprClockPrior, SamplesTheClockPrior)
@@ -106,8 +107,7 @@ TEST_P(SprClockPrior, SamplesTheClockPrior)
     priorsampling::ChiSquare x2 = priorsampling::CorrectedChiSquare(shapes, {1.0 / 3.0, 1.0 / 6.0, 0.5});
     EXPECT_LT(x2.corrected, Critical(x2.df)) << "shapes: X^2 " << x2.x2 << " tau " << x2.tau;
     EXPECT_TRUE(MeanMatches(depths, 1.0, "root depth"));
-    if (!std::isnan(c.relativeDepthMean))
-        EXPECT_TRUE(MeanMatches(relative, c.relativeDepthMean, "relative depth"));
+    EXPECT_TRUE(MeanMatches(relative, c.relativeDepthMean, "relative depth"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -175,6 +175,59 @@ TEST(SprClockDump, PrintsItsLabelsInTheWrittenOrder)
     }
     EXPECT_GT(atRoot, 0);
     EXPECT_GT(atTip, 0);
+}
+
+// Every proposal the move makes, accepted in turn so that the chain wanders
+// over topologies and depths, leaves a clock tree: tips at depth 0, every
+// interior node above its children by at least BRLENS_MIN, lengths equal to
+// the depth differences (0 for the top node), a down pass of children before
+// parents, the moved branches marked, and a finite ratio.
+TEST(SprClockProposals, LeaveAConsistentClockTree)
+{
+    MoveChain chain(kFive, "prset brlenspr=clock:uniform;");
+    ASSERT_TRUE(chain.ok) << chain.out;
+    Param *topology = MoveChain::OfKind(P_TOPOLOGY);
+    const std::vector<double> spr = {MoveChain::Tuning(Move_SPRClock, topology)[0], 1.0};
+    int seed = 4242, made = 0;
+    for (int i = 0; i < 3000; i++) {
+        MoveChain::CopyAndFlip();
+        Tree *t = MoveChain::CurrentTree();
+        for (int k = 0; k < t->nNodes; k++)
+            t->allDownPass[k]->upDateTi = t->allDownPass[k]->upDateCl = 0;
+        double lnPrior = 0.0, lnProposal = 0.0, mvp[2] = {spr[0], spr[1]};
+        abortMove = 0;
+        ASSERT_EQ(Move_SPRClock(topology, 0, &seed, &lnPrior, &lnProposal, mvp), 0);
+        if (abortMove == 1) {
+            curState[0] = 1 - curState[0];
+            continue;
+        }
+        made++;
+        ASSERT_TRUE(std::isfinite(lnPrior) && std::isfinite(lnProposal)) << i;
+        ASSERT_EQ(t->root->anc, nullptr);
+        ASSERT_EQ(t->allDownPass[t->nNodes - 1], t->root);
+        int tips = 0, marked = 0;
+        for (int k = 0; k < t->nNodes; k++) {
+            const TreeNode *p = t->allDownPass[k];
+            if (p->anc == nullptr)
+                continue;
+            marked += p->upDateTi;
+            if (p->left == nullptr) {
+                tips++;
+                EXPECT_EQ(p->nodeDepth, 0.0);
+            } else {
+                EXPECT_EQ(p->left->anc, p);
+                EXPECT_EQ(p->right->anc, p);
+                EXPECT_GE(p->nodeDepth - p->left->nodeDepth, BRLENS_MIN);
+                EXPECT_GE(p->nodeDepth - p->right->nodeDepth, BRLENS_MIN);
+            }
+            const double expected = p->anc->anc == nullptr ? 0.0 : p->anc->nodeDepth - p->nodeDepth;
+            EXPECT_NEAR(p->length, expected, 1e-12) << "node " << p->index;
+        }
+        EXPECT_EQ(tips, 5);
+        EXPECT_GE(marked, 3);
+        EXPECT_EQ(t->root->left->upDateCl, 1);
+    }
+    EXPECT_GT(made, 1000);
 }
 
 }  // namespace
