@@ -1,7 +1,7 @@
 // The same mcmc run in process with the scalar kernels and with each vector
 // set writes the same bytes into its .p and .t files: DNA under GTR with
 // invariable sites and gamma, protein under WAG with gamma, codons with one
-// omega. A set the processor lacks is skipped. Before that, the log
+// omega and with three omega categories. A set the processor lacks is skipped. Before that, the log
 // likelihood of every division of a run set up in process, bit for bit:
 // three divisions of different families and sizes one after the other in a
 // node's row, with partially ambiguous and missing tips.
@@ -32,6 +32,7 @@ const RunCase runCases[] = {
     {"DnaGtrInvGamma", "vector_run_dna.nex", "lset nst=6 rates=invgamma;", 3000},
     {"ProteinWagGamma", "vector_run_prot.nex", "prset aamodelpr=fixed(wag); lset rates=gamma;", 2000},
     {"CodonOneOmega", "vector_run_codon.nex", "lset nucmodel=codon omegavar=equal;", 1000},
+    {"CodonOmegaMixture", "vector_run_codon.nex", "lset nucmodel=codon omegavar=ny98;", 300},
 };
 
 void PrintTo(const RunCase &c, std::ostream *os)
