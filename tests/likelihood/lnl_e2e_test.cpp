@@ -268,10 +268,6 @@ TEST_P(RefusedModel, StopsBeforeAnyInitialValue)
 INSTANTIATE_TEST_SUITE_P(
     Models, RefusedModel,
     ::testing::Values(
-        // The site distances of the autocorrelated gamma model come later.
-        Refusal{"Adgamma", "lnl_e2e/dna20x1000.nex", "lset rates=adgamma;",
-                "Initializing conditional likelihoods for terminals\n"
-                "The site distances of the autocorrelated gamma model are not available yet\n"},
         // Doublets have no autocorrelated kernel: refused when the slots are
         // chosen, before anything of the likelihood is allocated.
         Refusal{"DoubletAdgamma", "lnl_e2e/doublet20.nex", "lset nucmodel=doublet rates=adgamma;",
