@@ -63,10 +63,16 @@ int Add(const char *format, ...)
     return result;
 }
 
-// Character i of the matrix is printed for division d.
+// Character i of the matrix is printed for division d: included, of the
+// division, and still in the analysis (a character that the coding bias
+// dropped points at no pattern of its own, only at the division's dummy
+// patterns or outside the division).
 inline bool IsPrinted(int i, int d)
 {
-    return charInfo[i].isExcluded == 0 && charInfo[i].partitionId[partitionNum - 1] == d + 1;
+    if (charInfo[i].isExcluded != 0 || charInfo[i].partitionId[partitionNum - 1] != d + 1)
+        return false;
+    const ModelInfo *m = &modelInfo[d];
+    return compCharPos[i] >= m->compCharStart + m->numDummyChars && compCharPos[i] < m->compCharStop;
 }
 
 // The frequencies the likelihood uses: the division's state frequencies,

@@ -410,4 +410,90 @@ INSTANTIATE_TEST_SUITE_P(
                       "omegavar=m3; prset applyto=(1) m3omegapr=fixed(0.1,1.0,3.0) codoncatfreqs=fixed(0.6,0.3,0.1);"),
     [](const ::testing::TestParamInfo<std::string> &info) { return info.index == 0 ? "Ny98" : "M3"; });
 
+// The other families: every printed character's state probabilities lie
+// in [0, 1] and sum to 1, standard characters with their own numbers of
+// states, every site rate is finite and not negative. A binary standard
+// character missing in every taxon, under symmetric beta categories, gets
+// the average of the categories' frequencies, one half each: its own
+// frequencies as the likelihood reads them, not the first category's. A
+// character that the coding bias drops gets no columns.
+struct FamilyCase {
+    const char *name;
+    const char *data;
+    const char *commands;
+    std::vector<int> statesPerChar;     // of the printed characters, in order
+};
+
+void PrintTo(const FamilyCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class AncestralStatesOfFamilies : public ::testing::TestWithParam<FamilyCase> {};
+
+TEST_P(AncestralStatesOfFamilies, AreProbabilitiesPerCharacter)
+{
+    const FamilyCase &c = GetParam();
+    std::string dir = MakeTempDir();
+    WriteFile(dir, "data.nex", ReadFileText(kHere + "/ancstates/" + c.data));
+    WriteFile(dir, "run.nex",
+              std::string("#NEXUS\nbegin cladora;\nset quitonerror=no;\nexecute data.nex;\n") +
+                  "constraint c1 100 = t4 t5 t6;\nprset topologypr=constraints(c1);\n" + c.commands +
+                  "\nreport ancstates=yes siterates=yes;\n"
+                  "mcmc ngen=20 samplefreq=10 nruns=1 nchains=1 seed=8 swapseed=2 filename=f;\nend;\n");
+    CldResult r = RunCld({}, "execute run.nex\nquit\n", dir, 120);
+    priorsampling::ParamSamples p;
+    std::string error;
+    ASSERT_TRUE(priorsampling::ReadParamFile(dir + "/f.p", &p, &error)) << error << "\n" << r.out;
+    ASSERT_EQ(p.rows.size(), 3u);
+    size_t firstP = 0, numR = 0;
+    while (firstP < p.columns.size() && p.columns[firstP].rfind("p(", 0) != 0) {
+        if (p.columns[firstP].rfind("r(", 0) == 0)
+            numR++;
+        firstP++;
+    }
+    EXPECT_EQ(numR, c.statesPerChar.size());
+    size_t total = 0;
+    for (int k : c.statesPerChar)
+        total += (size_t)k;
+    ASSERT_EQ(p.columns.size() - firstP, total);
+    for (const auto &row : p.rows) {
+        for (size_t i = firstP - numR; i < firstP; i++) {
+            EXPECT_TRUE(std::isfinite(row[i])) << p.columns[i];
+            EXPECT_GE(row[i], 0.0) << p.columns[i];
+        }
+        size_t at = firstP;
+        for (int k : c.statesPerChar) {
+            double sum = 0.0;
+            for (int s = 0; s < k; s++) {
+                EXPECT_GE(row[at + (size_t)s], 0.0) << p.columns[at + (size_t)s];
+                sum += row[at + (size_t)s];
+            }
+            EXPECT_NEAR(sum, 1.0, 1e-5) << p.columns[at];
+            at += (size_t)k;
+        }
+        if (std::string(c.name) == "StandardBeta") {
+            EXPECT_NEAR(row[p.columns.size() - 2], 0.5, 1e-5);
+            EXPECT_NEAR(row[p.columns.size() - 1], 0.5, 1e-5);
+        }
+    }
+    EXPECT_EQ(r.out.find("has not been freed"), std::string::npos) << r.out;
+    EXPECT_EQ(CountOf(r.err, "runtime error"), 0) << r.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Families, AncestralStatesOfFamilies,
+    ::testing::Values(
+        FamilyCase{"StandardBeta", "standard6.nex",
+                   "lset coding=all rates=gamma ngammacat=2; prset symdirihyperpr=fixed(2.0) shapepr=fixed(0.5);",
+                   {2, 2, 2, 2, 2, 3, 4, 2}},
+        // The missing character is dropped by the coding bias: no columns.
+        FamilyCase{"StandardEqualVariableCoding", "standard6.nex", "lset rates=gamma ngammacat=3;",
+                   {2, 2, 2, 2, 2, 3, 4}},
+        FamilyCase{"Restriction", "restriction6.nex", "lset rates=gamma ngammacat=2;",
+                   {2, 2, 2, 2, 2, 2, 2, 2}},
+        FamilyCase{"Protein", "protein6.nex", "lset rates=gamma ngammacat=2; prset aamodelpr=fixed(wag);",
+                   {20, 20, 20, 20, 20, 20}}),
+    [](const ::testing::TestParamInfo<FamilyCase> &info) { return std::string(info.param.name); });
+
 } // namespace
