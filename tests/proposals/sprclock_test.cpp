@@ -177,11 +177,21 @@ TEST(SprClockDump, PrintsItsLabelsInTheWrittenOrder)
     EXPECT_GT(atTip, 0);
 }
 
+// The subtree below a node as text: the nodes by their places in the node
+// array, with the lengths of every branch within it.
+std::string SubtreeText(const TreeNode *p, const TreeNode *nodes)
+{
+    if (p->left == nullptr || p->right == nullptr)
+        return std::to_string(p - nodes);    // a tip, or the root node above the top
+    return "(" + SubtreeText(p->left, nodes) + ":" + std::to_string(p->left->length) + "," +
+           SubtreeText(p->right, nodes) + ":" + std::to_string(p->right->length) + ")" + std::to_string(p - nodes);
+}
+
 // Every proposal the move makes, accepted in turn so that the chain wanders
 // over topologies and depths, leaves a clock tree: tips at depth 0, every
 // interior node above its children by at least BRLENS_MIN, lengths equal to
 // the depth differences (0 for the top node), a down pass of children before
-// parents, the moved branches marked, and a finite ratio.
+// parents, every changed subtree and branch marked, and a finite ratio.
 TEST(SprClockProposals, LeaveAConsistentClockTree)
 {
     MoveChain chain(kFive, "prset brlenspr=clock:uniform;");
@@ -190,6 +200,15 @@ TEST(SprClockProposals, LeaveAConsistentClockTree)
     const std::vector<double> spr = {MoveChain::Tuning(Move_SPRClock, topology)[0], 1.0};
     int seed = 4242, made = 0;
     for (int i = 0; i < 3000; i++) {
+        std::vector<std::string> before;
+        std::vector<double> lengths;
+        {
+            const Tree *old = MoveChain::CurrentTree();
+            for (int n = 0; n < old->nNodes; n++) {
+                before.push_back(SubtreeText(&old->nodes[n], old->nodes));
+                lengths.push_back(old->nodes[n].length);
+            }
+        }
         MoveChain::CopyAndFlip();
         Tree *t = MoveChain::CurrentTree();
         for (int k = 0; k < t->nNodes; k++)
@@ -225,6 +244,15 @@ TEST(SprClockProposals, LeaveAConsistentClockTree)
         }
         EXPECT_EQ(tips, 5);
         EXPECT_GE(marked, 3);
+        // A changed subtree needs new conditional likelihoods, a changed
+        // branch new transition probabilities.
+        for (int n = 0; n < t->nNodes; n++) {
+            const TreeNode *p = &t->nodes[n];
+            if (p->left != nullptr && p->anc != nullptr && SubtreeText(p, t->nodes) != before[(size_t)n])
+                EXPECT_EQ(p->upDateCl, 1) << "node " << n << ", proposal " << i;
+            if (p->anc != nullptr && p->length != lengths[(size_t)n])
+                EXPECT_EQ(p->upDateTi, 1) << "branch " << n << ", proposal " << i;
+        }
         EXPECT_EQ(t->root->left->upDateCl, 1);
     }
     EXPECT_GT(made, 1000);
