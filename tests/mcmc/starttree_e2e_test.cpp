@@ -1,7 +1,6 @@
 // Chain trees and start trees through the real program: every road gets past
-// the trees to the moves in use, and every refusal prints its messages. The
-// set-up may stop later at a step that is not there yet; these tests do not
-// look at that.
+// the trees to the moves in use, and every refusal prints its messages. What
+// the run does after its set-up is not looked at here.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -183,7 +182,8 @@ TEST(StartTreeWarnings, UninformativeAndDuplicateConstraintsWarnOnceAndTheRunGoe
     WriteFile(dir, "run.nex",
               std::string(kData) + "begin cladora;\nconstraint c1 100 = B C D E F;\nconstraint c2 100 = A B;\n"
                                    "constraint c3 100 = A B;\nprset topologypr=constraints(c1,c2,c3);\nend;\n");
-    CldResult r = RunCld({"-i", "run.nex"}, std::string(kRun) + ";\n" + kRun + ";\nquit\n", dir);
+    // In interactive mode each run ends by asking whether to go on: "no".
+    CldResult r = RunCld({"-i", "run.nex"}, std::string(kRun) + ";\nno\n" + kRun + ";\nno\nquit\n", dir);
     const std::string moves = "   The MCMC sampler will use the following moves:\n";
     ExpectInOrder(r.out, {"   WARNING: Constraint 0 is uninformative and will be disregarded\n",
                           "   WARNING: Constraint 3 is a duplicate of another constraint and will be ignored\n",
