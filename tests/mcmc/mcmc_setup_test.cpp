@@ -1,5 +1,5 @@
 // The mcmc command's set-up through the real program (the seeds, the checks
-// before anything is allocated, a clean stop where the set-up ends), the run
+// before anything is allocated, a run to its end, a failed set-up), the run
 // identifier, the Ctrl-C handler, and, in process, what mcmcp leaves in the
 // settings records: the lists and the default file names of the summary
 // commands.
@@ -34,9 +34,9 @@ CldResult RunBlock(const std::string &commands)
 // the point make the stamp.
 constexpr const char *STAMP_FROM_SEED_1 = "0174520669";
 
-TEST(McmcSetUp, PrintsTheSeedsAndTheModelAndStopsCleanlyWhereTheSetUpEnds)
+TEST(McmcSetUp, PrintsTheSeedsAndTheModelAndRunsToItsEnd)
 {
-    CldResult r = RunBlock("mcmc seed=12345 swapseed=678 runidseed=1;");
+    CldResult r = RunBlock("mcmc ngen=100 seed=12345 swapseed=678 runidseed=1;");
     // Inside the private block every line has three more blanks.
     EXPECT_TRUE(HasLines(r.out, "      Setting chain seed to 12345\n"
                                 "      Setting swapseed to 678\n"
@@ -52,21 +52,28 @@ TEST(McmcSetUp, PrintsTheSeedsAndTheModelAndStopsCleanlyWhereTheSetUpEnds)
                                 "            Nst       = 1\n"))
         << r.out;
     EXPECT_TRUE(HasLines(r.out, "      Active parameters: \n")) << r.out;
-    // The set-up is not complete yet: it stops at its first missing step,
-    // which names itself, and the command fails.
+    // The model comes before the run, which goes on to its end and frees
+    // what it used.
     size_t model = r.out.find("      Active parameters: \n");
-    size_t stop = r.out.find(" is not available yet\n");
-    ASSERT_NE(stop, std::string::npos) << r.out;
-    EXPECT_LT(model, stop);
-    EXPECT_TRUE(HasLines(r.out, "      Error in command \"Mcmc\"\n")) << r.out;
-    EXPECT_EQ(r.status, 1);
+    size_t end = r.out.find("      Analysis completed in ");
+    ASSERT_NE(end, std::string::npos) << r.out;
+    EXPECT_LT(model, end);
+    EXPECT_EQ(r.out.find(" is not available yet\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Error in command \"Mcmc\""), std::string::npos) << r.out;
+    EXPECT_EQ(CountOf(r.out, "has not been freed"), 0) << r.out;
+    EXPECT_EQ(r.status, 0);
 }
 
 TEST(McmcSetUp, FailedRunLeavesTheSeedAndFreesEverything)
 {
     std::string dir = MakeTempDir();
     WriteFile(dir, "four.nex", FourTaxa());
-    CldResult r = RunCld({}, "execute four.nex\nmcmc seed=5 runidseed=1;\nmcmc;\nmcmc runidseed=1;\nquit\n", dir);
+    // Data augmentation is refused late in the set-up, after the seeds,
+    // the parameters and the trees: each of the three runs fails there.
+    CldResult r = RunCld(
+        {}, "execute four.nex\nlset augment=yes;\nmcmc seed=5 runidseed=1;\nmcmc;\nmcmc runidseed=1;\nquit\n", dir);
+    EXPECT_EQ(CountOf(r.out, "   Data augmentation (Augment = Yes, division 1) is not available for the\n"), 3)
+        << r.out;
     // Both later runs start from the seed the failed one started from.
     EXPECT_EQ(CountOf(r.out, "   Seed = 5\n"), 3) << r.out;
     // The run identifier seed goes on from run to run; the same Runidseed
@@ -110,13 +117,18 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(McmcSetUp, TwoHundredFiftySixChainsInAllAreAccepted)
 {
-    CldResult r = RunBlock("mcmc nruns=2 nchains=128;");
+    // One generation: the runs are accepted and go on to their end.
+    CldResult r = RunBlock("mcmc ngen=1 nruns=2 nchains=128;");
     EXPECT_EQ(CountOf(r.out, "Too many chains in all"), 0) << r.out;
     EXPECT_TRUE(HasLines(r.out, "      Running Markov chain\n      MCMC stamp = ")) << r.out;
-    r = RunBlock("mcmcp temp=(1.0,0.5);\nmcmc nruns=1 nchains=256;");
+    EXPECT_EQ(CountOf(r.out, "      Analysis completed in "), 1) << r.out;
+    EXPECT_EQ(r.status, 0);
+    r = RunBlock("mcmcp temp=(1.0,0.5);\nmcmc ngen=1 nruns=1 nchains=256;");
     EXPECT_EQ(CountOf(r.out, "Too many chains in all"), 0) << r.out;
     EXPECT_EQ(CountOf(r.out, "first user-defined temperature"), 0) << r.out;
     EXPECT_TRUE(HasLines(r.out, "      Running Markov chain\n      MCMC stamp = ")) << r.out;
+    EXPECT_EQ(CountOf(r.out, "      Analysis completed in "), 1) << r.out;
+    EXPECT_EQ(r.status, 0);
 }
 
 TEST(RunId, TenDrawsFromTheRunIdSeedMakeTheStamp)
