@@ -30,6 +30,11 @@ struct BirthDeathCase {
     double sR, eR, sF;
 };
 
+void PrintTo(const BirthDeathCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class BirthDeathThreeTips : public ::testing::TestWithParam<BirthDeathCase> {};
 
 // With three tips the only free node lies below the root; its time relative
@@ -101,6 +106,11 @@ struct CoalescentCase {
     const char *name;
     double theta, growth;
 };
+
+void PrintTo(const CoalescentCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class CoalescentTwoTips : public ::testing::TestWithParam<CoalescentCase> {};
 

@@ -147,6 +147,11 @@ struct OracleCaseParam {
     bool brlens;
 };
 
+void PrintTo(const OracleCaseParam &c, std::ostream *os)
+{
+    *os << c.test;
+}
+
 class ConsensusAgainstOracle : public ::testing::TestWithParam<OracleCaseParam> {};
 
 TEST_P(ConsensusAgainstOracle, CladesSupportsAndLengths)
@@ -270,6 +275,11 @@ struct OrderCase {
     const char *setting;
     const char *tree;
 };
+
+void PrintTo(const OrderCase &c, std::ostream *os)
+{
+    *os << c.test;
+}
 
 class ConsensusOrder : public ::testing::TestWithParam<OrderCase> {};
 

@@ -42,6 +42,11 @@ struct ReaderCase {
     int fails;                  // 0 no; 1 while reading; 2 after it (the output file is begun)
 };
 
+void PrintTo(const ReaderCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class SampleReader : public ::testing::TestWithParam<ReaderCase> {};
 
 TEST_P(SampleReader, ReadsOrRefusesTheFile)

@@ -283,6 +283,11 @@ struct ParmCase {
     bool refused;
 };
 
+void PrintTo(const ParmCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class SumpParameters : public ::testing::TestWithParam<ParmCase> {};
 
 TEST_P(SumpParameters, ConfirmOrRefuse)

@@ -71,6 +71,11 @@ struct SortCase {
     std::vector<double> input;
 };
 
+void PrintTo(const SortCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class SortDoublesTest : public ::testing::TestWithParam<SortCase> {};
 
 TEST_P(SortDoublesTest, SortsAscending)

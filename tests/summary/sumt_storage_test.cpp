@@ -49,6 +49,11 @@ struct WordCase {
     int words;
 };
 
+void PrintTo(const WordCase &c, std::ostream *os)
+{
+    *os << c.taxa << " taxa";
+}
+
 class SumtBitWords : public SumtStorage, public ::testing::WithParamInterface<WordCase> {};
 
 TEST_P(SumtBitWords, OneWordMoreThanWholeWordsOfTaxa)
@@ -73,6 +78,11 @@ struct CompatCase {
     unsigned a, b;
     int compatible;
 };
+
+void PrintTo(const CompatCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class SumtCompatible : public ::testing::TestWithParam<CompatCase> {};
 

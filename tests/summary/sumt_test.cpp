@@ -91,6 +91,11 @@ struct UnrootedCase {
     const char *commands;     // before sumt
 };
 
+void PrintTo(const UnrootedCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class SumtUnrooted : public ::testing::TestWithParam<UnrootedCase> {};
 
 TEST_P(SumtUnrooted, RowsEqualTheOracle)
@@ -236,6 +241,11 @@ struct BadFile {
     std::string settings;      // on the sumt line
     std::string expected;      // the lines of the message
 };
+
+void PrintTo(const BadFile &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 std::string WithTrees(const std::string &trees)
 {
@@ -494,6 +504,11 @@ struct BadSetting {
     bool fails;
 };
 
+void PrintTo(const BadSetting &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class SumtSettingRefused : public ::testing::TestWithParam<BadSetting> {};
 
 TEST_P(SumtSettingRefused, WithItsMessage)
@@ -565,6 +580,11 @@ struct LineEnding {
     const char *end;
     const char *message;
 };
+
+void PrintTo(const LineEnding &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class SumtLineEndings : public ::testing::TestWithParam<LineEnding> {};
 

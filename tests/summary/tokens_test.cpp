@@ -44,6 +44,11 @@ struct TokenCase {
     Tokens expected;
 };
 
+void PrintTo(const TokenCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class SummaryTokenTest : public ::testing::TestWithParam<TokenCase> {};
 
 TEST_P(SummaryTokenTest, CutsALine)

@@ -52,6 +52,11 @@ struct TrprobsCase {
     bool rooted;
 };
 
+void PrintTo(const TrprobsCase &c, std::ostream *os)
+{
+    *os << c.test;
+}
+
 class TreeProbs : public ::testing::TestWithParam<TrprobsCase> {};
 
 // Every topology with its p, P and weight in the order of decreasing
@@ -216,6 +221,11 @@ TEST(TreeProbs, ShowtreeprobsDrawsEveryTopology)
 struct InterchangeCase {
     const char *name;
 };
+
+void PrintTo(const InterchangeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class Interchange : public ::testing::TestWithParam<InterchangeCase> {};
 
