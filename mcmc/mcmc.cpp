@@ -257,6 +257,9 @@ int DoMcmc()
         return AbandonRun();
     if (FillNormalParams(&seed) == 1)
         return AbandonRun();
+    // A proportion of invariable sites of 1 leaves no likelihood to compute.
+    if (CheckPinvarValues() == 1)
+        return AbandonRun();
     if (FillTreeParams(&seed) == 1)
         return AbandonRun();
     if (SetMoves() == 1)

@@ -139,8 +139,6 @@ int RunChain(int *seed)
 
     MarkScalerNodes();
     MarkAllDivisionsForUpdate();
-    if (CheckPinvarValues() == 1)
-        return 1;
     for (int j = 0; j < numLocalChains; j++) {
         if (j % chainParams.numChains == 0) {
             if (chainParams.numRuns == 1)

@@ -84,6 +84,23 @@ TEST(McmcSetUp, FailedRunLeavesTheSeedAndFreesEverything)
     EXPECT_EQ(r.status, 0);
 }
 
+// With every site invariable no site could change: the run is refused right
+// after the start values are drawn, before the moves, the likelihood storage
+// and any likelihood.
+TEST(McmcSetUp, AllSitesInvariableIsRefusedBeforeAnyLikelihood)
+{
+    CldResult r = RunBlock("lset rates=propinv;\nprset pinvarpr=fixed(1.0);\nmcmc ngen=10;");
+    EXPECT_TRUE(HasLines(r.out, "      Division 1 has 7 unique site patterns\n"
+                                "      The proportion of invariable sites of division 1 is 1.000000: no site could\n"
+                                "      change, and the likelihood cannot be computed. Use a proportion below 1.0\n"
+                                "      Error in command \"Mcmc\"\n"))
+        << r.out;
+    EXPECT_EQ(CountOf(r.out, "Initializing"), 0) << r.out;
+    EXPECT_EQ(CountOf(r.out, "Initial log likelihoods"), 0) << r.out;
+    EXPECT_EQ(CountOf(r.out, "has not been freed"), 0) << r.out;
+    EXPECT_EQ(r.status, 1);
+}
+
 struct RefusedRun {
     const char *commands;
     const char *message;
