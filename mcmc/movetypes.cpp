@@ -236,6 +236,10 @@ void SetUpMoveTypes()
     moveTypes[14].proposalFn = Move_ExtTBR3;
     moveTypes[15].proposalFn = Move_ExtTBR4;
     moveTypes[50].proposalFn = UnrootedNodeSlider;
+    moveTypes[34].proposalFn = Move_RanSPR1;
+    moveTypes[35].proposalFn = Move_RanSPR2;
+    moveTypes[36].proposalFn = Move_RanSPR3;
+    moveTypes[37].proposalFn = Move_RanSPR4;
     moveTypes[16].proposalFn = Move_GammaShape_M;
     moveTypes[20].proposalFn = Move_NNI;
     moveTypes[21].proposalFn = Move_NNI_Hetero;

@@ -7,6 +7,8 @@
 #include "shell/shell.h"
 
 #include <cmath>
+#include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -595,4 +597,505 @@ int UnrootedNodeSlider(Param *param, int chain, int *seed, double *lnPriorRatio,
     if (b.isExponential == 1)
         *lnPriorRatio += LnExponentialBranches(t, b.rate);
     return 0;
+}
+
+namespace {
+
+constexpr int kMaxCandidates = 120;
+
+TreeNode *OtherChildOf(const TreeNode *q, const TreeNode *p)
+{
+    return q->left == p ? q->right : q->left;
+}
+
+// Crown membership (p's subtree) in the marked field or in x.
+void MarkCrown(Tree *t, TreeNode *p, int inX)
+{
+    for (int i = 0; i < t->nNodes; i++) {
+        if (inX == 1)
+            t->allDownPass[i]->x = 0;
+        else
+            t->allDownPass[i]->marked = 0;
+    }
+    if (inX == 1)
+        p->x = 1;
+    else
+        p->marked = 1;
+    for (int i = t->nNodes - 2; i >= 0; i--) {
+        TreeNode *n = t->allDownPass[i];
+        if (inX == 1 && n->anc->x == 1)
+            n->x = 1;
+        if (inX == 0 && n->anc->marked == 1)
+            n->marked = 1;
+    }
+}
+
+// Distances from the cut in x: from p inside the crown, from q elsewhere.
+void SetCutDistances(Tree *t, TreeNode *p, TreeNode *q)
+{
+    for (int i = 0; i < t->nNodes; i++)
+        t->allDownPass[i]->x = -1;
+    p->x = 0;
+    q->x = 0;
+    for (TreeNode *n = q; n->anc != nullptr; n = n->anc)
+        n->anc->x = n->x + 1;
+    for (int i = t->nNodes - 2; i >= 0; i--) {
+        TreeNode *n = t->allDownPass[i];
+        if (n->x == -1)
+            n->x = n->anc->x + 1;
+    }
+}
+
+// The candidates at distances 2 to 5 (side: -1 both, 1 the crown, 0 outside
+// it, by the marked field); at most kMaxCandidates are stored, all counted.
+int ListCandidates(Tree *t, int side, TreeNode **list)
+{
+    int n = 0;
+    for (int i = 0; i < t->nNodes; i++) {
+        TreeNode *v = t->allDownPass[i];
+        // A branch is as far from the cut as its far end: the lower node for
+        // a branch off the path from q to the root, the upper one for a
+        // branch on it. The root tip's branch is its child's, listed there.
+        if (v->anc == nullptr)
+            continue;
+        const int distance = v->anc->x == v->x + 1 ? v->x + 1 : v->x;
+        if (distance < 2 || distance > 5)
+            continue;
+        if (side != -1 && v->marked != side)
+            continue;
+        if (n < kMaxCandidates && list != nullptr)
+            list[n] = v;
+        n++;
+    }
+    return n;
+}
+
+int CandidateOverflow(Tree *t)
+{
+    printf("error\n");
+    PrintTreeNodes(t->root, 0, t->isRooted);
+    for (int i = 0; i < t->nNodes; i++)
+        printf("%d\t%d\n", t->allDownPass[i]->index, t->allDownPass[i]->x);
+    return 1;
+}
+
+// The tips below a node, by taxon index.
+void TipsBelow(const TreeNode *p, std::vector<char> *tips)
+{
+    if (p->left == nullptr && p->right == nullptr) {
+        (*tips)[(size_t)p->index] = 1;
+        return;
+    }
+    if (p->left != nullptr)
+        TipsBelow(p->left, tips);
+    if (p->right != nullptr)
+        TipsBelow(p->right, tips);
+}
+
+struct LockedClade {
+    int lockID;
+    std::vector<char> tips;
+};
+
+std::vector<LockedClade> LockedClades(const Tree *t)
+{
+    std::vector<LockedClade> clades;
+    for (int i = 0; i < t->nNodes; i++) {
+        const TreeNode *p = t->allDownPass[i];
+        if (p->isLocked == 1) {
+            LockedClade c{p->lockID, std::vector<char>((size_t)t->nNodes + 1, 0)};
+            TipsBelow(p, &c.tips);
+            clades.push_back(c);
+        }
+    }
+    return clades;
+}
+
+// Every constrained clade is still rooted at one locked node of its ID.
+int CladesKept(const Tree *t, const std::vector<LockedClade> &clades)
+{
+    int locked = 0;
+    for (int i = 0; i < t->nNodes; i++)
+        locked += t->allDownPass[i]->isLocked;
+    if (locked != (int)clades.size())
+        return 0;
+    for (const LockedClade &c : clades) {
+        int found = 0;
+        for (int i = 0; i < t->nNodes; i++) {
+            const TreeNode *p = t->allDownPass[i];
+            if (p->isLocked == 1 && p->lockID == c.lockID) {
+                std::vector<char> tips((size_t)t->nNodes + 1, 0);
+                TipsBelow(p, &tips);
+                found = tips == c.tips ? 1 : 0;
+            }
+        }
+        if (found == 0)
+            return 0;
+    }
+    return 1;
+}
+
+void PassLockTo(TreeNode *from, TreeNode *to)
+{
+    to->isLocked = 1;
+    to->lockID = from->lockID;
+    from->isLocked = 0;
+    from->lockID = 0;
+}
+
+// Whether r is one of the branches a random SPR may not target.
+int Excluded(const TreeNode *r, const TreeNode *p, const TreeNode *q, const TreeNode *c0)
+{
+    return (r == p || r == p->left || r == p->right || r == q || r == c0) ? 1 : 0;
+}
+
+// side: -1 any, else the marked value the target must have.
+int AnyTarget(const Tree *t, const TreeNode *p, const TreeNode *q, const TreeNode *c0, int side)
+{
+    for (int i = 0; i < t->nNodes - 1; i++) {
+        const TreeNode *r = t->allDownPass[i];
+        if (Excluded(r, p, q, c0) == 0 && (side == -1 || r->marked == side))
+            return 1;
+    }
+    return 0;
+}
+
+TreeNode *DrawTarget(const Tree *t, const TreeNode *p, const TreeNode *q, const TreeNode *c0, int side, int *seed)
+{
+    TreeNode *r;
+    do {
+        r = t->allDownPass[(int)(RandomNumber(seed) * (t->nNodes - 1))];
+    } while (Excluded(r, p, q, c0) == 1 || (side != -1 && r->marked != side));
+    return r;
+}
+
+}  // namespace
+
+// The random SPR of the four members: the target drawn, the path to it
+// marked and the cut ends moved along it.
+int RandomSPR(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio, double *mvp,
+              int member)
+{
+    const double moveProb = mvp[0];
+    const double lambda = mvp[1];
+    if (param->nSubParams < 1)
+        return 1;
+    BrlenBounds b;
+    if (GetBrlenBounds(param->subParams[0], 1, &b) == 1)
+        return 1;
+    Tree *t = GetTree(param, chain, curState[chain]);
+    if (t->nIntNodes < 2) {
+        abortMove = 1;
+        return 0;
+    }
+    const std::vector<LockedClade> clades = LockedClades(t);
+
+    TreeNode *p;
+    do {
+        p = t->intDownPass[(int)(RandomNumber(seed) * t->nIntNodes)];
+    } while (p->anc->anc == nullptr);
+    TreeNode *q = p->anc;
+    TreeNode *c0 = OtherChildOf(q, p);
+
+    // The target; with four taxa no branch qualifies and the target is p's
+    // left (lengths only).
+    TreeNode *r = nullptr;
+    int inCrown = 0;
+    int candidatesBefore = 0, sideUsed = -1;
+    TreeNode *candidates[kMaxCandidates];
+    if (member == 1) {
+        if (RandomNumber(seed) <= moveProb && AnyTarget(t, p, q, c0, -1) == 1) {
+            r = DrawTarget(t, p, q, c0, -1, seed);
+            MarkCrown(t, p, 1);
+            inCrown = r->x;
+        }
+    } else if (member == 2) {
+        for (int i = 0; i < t->nNodes; i++) {
+            TreeNode *n = t->allDownPass[i];
+            n->x = n->left == nullptr ? 1 : n->left->x + (n->right != nullptr ? n->right->x : 0);
+        }
+        MarkCrown(t, p, 0);
+        int side = 0;
+        if (p->x > 2) {
+            if (t->nNodes - t->nIntNodes - p->x < 3)
+                side = 1;
+            else
+                side = RandomNumber(seed) >= 0.5 ? 0 : 1;
+        }
+        if (RandomNumber(seed) <= moveProb && AnyTarget(t, p, q, c0, side) == 1) {
+            r = DrawTarget(t, p, q, c0, side, seed);
+            inCrown = side;
+        }
+    } else {
+        SetCutDistances(t, p, q);
+        MarkCrown(t, p, 0);
+        int side = -1;
+        if (member == 4) {
+            int inside = ListCandidates(t, 1, nullptr);
+            int outside = ListCandidates(t, 0, nullptr);
+            if (inside == 0)
+                side = 0;
+            else if (outside == 0)
+                side = 1;
+            else
+                side = RandomNumber(seed) < 0.5 ? 0 : 1;
+        }
+        candidatesBefore = ListCandidates(t, side, candidates);
+        if (candidatesBefore > kMaxCandidates)
+            return CandidateOverflow(t);
+        if (RandomNumber(seed) <= moveProb && candidatesBefore > 0) {
+            r = candidates[(int)(RandomNumber(seed) * candidatesBefore)];
+            inCrown = r->marked;
+            sideUsed = side;
+        }
+    }
+    if (r == nullptr) {
+        r = p->left;
+        inCrown = 1;
+    }
+
+    // The path from p to r.
+    for (int i = 0; i < t->nNodes; i++)
+        t->allDownPass[i]->marked = 0;
+    if (inCrown == 1) {
+        for (TreeNode *n = r; n != p; n = n->anc)
+            n->marked = 1;
+        p->marked = 1;
+    } else {
+        for (TreeNode *n = r; n != nullptr; n = n->anc)
+            n->marked = 1;
+        TreeNode *n = p;
+        while (n->marked == 0) {
+            n->marked = 1;
+            n = n->anc;
+        }
+        for (n = n->anc; n != nullptr; n = n->anc)
+            n->marked = 0;
+    }
+
+    // On a constrained topology a path through the root of a constrained
+    // clade (other than its two ends) is refused: the regraft would break the
+    // clade, or a lock would stop the walk short of its target. The way back
+    // runs through the same nodes, so it is refused alike.
+    if (clades.empty() == false) {
+        for (int i = 0; i < t->nNodes; i++) {
+            const TreeNode *n = t->allDownPass[i];
+            if (n->marked == 1 && n->isLocked == 1 && n != p && n != r) {
+                abortMove = 1;
+                return 0;
+            }
+        }
+    }
+
+    // The crown split, q taken out.
+    const int pLeftMarked = p->left->marked;
+    TreeNode *a = pLeftMarked == 1 ? p->left : p->right;
+    TreeNode *c = pLeftMarked == 1 ? p->right : p->left;
+    const double La = a->length;
+    a->anc = c;
+    c->anc = a;
+    TreeNode *q0 = q->anc;
+    if (q0->left == q)
+        q0->left = c0;
+    else
+        q0->right = c0;
+    c0->anc = q0;
+    TreeNode *v, *w, *F, *G;
+    int walkingDown;
+    if (q0->marked == 0) {
+        SwapLengths(q, c0);
+        q->upDateTi = 1;
+        c0->upDateTi = 1;
+        w = q0;
+        v = c0;
+        F = q;
+        G = c0;
+        walkingDown = 1;
+    } else {
+        w = c0;
+        v = q0;
+        F = c0;
+        G = q;
+        walkingDown = 0;
+    }
+
+    int topologyChanged = 0;
+    int nUp = 0;
+    if (inCrown == 0 && v->marked == 1) {
+        for (;;) {
+            if (walkingDown == 1) {
+                if (v->left == nullptr || (v->left->marked == 0 && v->right->marked == 0))
+                    break;
+                TreeNode *next = v->left->marked == 1 ? v->left : v->right;
+                if (q->isLocked == 1)
+                    PassLockTo(q, v);
+                w = v;
+                v = next;
+            } else {
+                if (v->anc == nullptr || q->isLocked == 1)
+                    break;
+                if (v->anc->marked == 1) {
+                    v->upDateCl = 1;
+                    if (v->isLocked == 1)
+                        PassLockTo(v, q);
+                    w = v;
+                    v = v->anc;
+                } else {
+                    TreeNode *x = OtherChildOf(v, w);
+                    if (x->marked == 1) {
+                        w = v;
+                        v = x;
+                        walkingDown = 1;
+                    } else {
+                        v->upDateCl = 1;
+                        w = v;
+                        v = v->anc;
+                        topologyChanged = 1;
+                        break;
+                    }
+                }
+            }
+            nUp++;
+            topologyChanged = 1;
+        }
+    }
+
+    TreeNode *x = a;
+    TreeNode *y = c;
+    int nCrown = 0;
+    if (inCrown == 1 && a->left != nullptr) {
+        do {
+            if (x->left->marked == 0 && x->right->marked == 0)
+                break;
+            TreeNode *oldLeft = x->left, *oldRight = x->right, *newAnc;
+            if (oldLeft->marked == 1) {
+                newAnc = oldLeft;
+                x->left = oldRight;
+                x->right = y;
+            } else {
+                newAnc = oldRight;
+                x->left = y;
+                x->right = oldLeft;
+            }
+            x->anc = newAnc;
+            x->length = newAnc->length;
+            x->upDateCl = 1;
+            x->upDateTi = 1;
+            nCrown++;
+            topologyChanged = 1;
+            y = x;
+            x = newAnc;
+        } while (x->left != nullptr);
+    }
+
+    // p and q back.
+    x->anc = p;
+    y->anc = p;
+    if (pLeftMarked == 1) {
+        p->left = x;
+        p->right = y;
+    } else {
+        p->left = y;
+        p->right = x;
+    }
+    if (nCrown > 0) {
+        y->length = La;
+        y->upDateTi = 1;
+    }
+    if (walkingDown == 1) {
+        q->anc = w;
+        if (q->left == p)
+            q->right = v;
+        else
+            q->left = v;
+        if (w->left == v)
+            w->left = q;
+        else
+            w->right = q;
+        v->anc = q;
+        if (nUp == 0) {
+            SwapLengths(q, v);
+            q->upDateTi = 0;
+            v->upDateTi = 0;
+        }
+    } else {
+        q->anc = v;
+        if (q->left == p)
+            q->right = w;
+        else
+            q->left = w;
+        if (v->left == w)
+            v->left = q;
+        else
+            v->right = q;
+        w->anc = q;
+        if (nUp > 0) {
+            SwapLengths(q, w);
+            q->upDateTi = 1;
+            w->upDateTi = 1;
+        }
+    }
+
+    // The three multipliers.
+    if (MultiplyNode(p, lambda, &b, seed, lnPriorRatio, lnProposalRatio) == 1) {
+        abortMove = 1;
+        return 0;
+    }
+    TreeNode *crownBranch = nCrown > 0 ? y : (RandomNumber(seed) < 0.5 ? c : a);
+    if (MultiplyNode(crownBranch, lambda, &b, seed, lnPriorRatio, lnProposalRatio) == 1) {
+        abortMove = 1;
+        return 0;
+    }
+    TreeNode *rootBranch = nUp > 0 ? (walkingDown == 1 ? q : w) : (RandomNumber(seed) < 0.5 ? F : G);
+    if (MeetsRootCondition(t, rootBranch) == 1 &&
+        MultiplyNode(rootBranch, lambda, &b, seed, lnPriorRatio, lnProposalRatio) == 1) {
+        abortMove = 1;
+        return 0;
+    }
+
+    MarkClToRoot(p, 0);
+    if (topologyChanged == 1)
+        FillTreeDownPass(t);
+
+    // A regraft that a lock stopped before its target, or that breaks a
+    // constrained clade, is refused: each regraft then comes from one target.
+    if (clades.empty() == false) {
+        TreeNode *lower = walkingDown == 1 ? v : w;
+        int reached = inCrown == 1 || lower == r || (r->anc == nullptr && lower == r->left) ? 1 : 0;
+        if (reached == 0 || CladesKept(t, clades) == 0) {
+            abortMove = 1;
+            return 0;
+        }
+    }
+
+    // The number of candidates the way back would choose from.
+    if ((member == 3 || member == 4) && topologyChanged == 1) {
+        SetCutDistances(t, p, q);
+        MarkCrown(t, p, 0);
+        int after = ListCandidates(t, member == 4 ? sideUsed : -1, nullptr);
+        if (after > kMaxCandidates)
+            return CandidateOverflow(t);
+        *lnProposalRatio += std::log((double)candidatesBefore / (double)after);
+    }
+    return 0;
+}
+
+int Move_RanSPR1(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio, double *mvp)
+{
+    return RandomSPR(param, chain, seed, lnPriorRatio, lnProposalRatio, mvp, 1);
+}
+
+int Move_RanSPR2(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio, double *mvp)
+{
+    return RandomSPR(param, chain, seed, lnPriorRatio, lnProposalRatio, mvp, 2);
+}
+
+int Move_RanSPR3(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio, double *mvp)
+{
+    return RandomSPR(param, chain, seed, lnPriorRatio, lnProposalRatio, mvp, 3);
+}
+
+int Move_RanSPR4(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio, double *mvp)
+{
+    return RandomSPR(param, chain, seed, lnPriorRatio, lnProposalRatio, mvp, 4);
 }

@@ -276,3 +276,14 @@ int Move_ExtTBR4(Param *param, int chain, int *seed, double *lnPriorRatio, doubl
 // multiplied first (mvp[0] lambda); 1 after a failed check of its path.
 int UnrootedNodeSlider(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio,
                        double *mvp);
+// Random SPR (mvp[0] the move probability, mvp[1] lambda): a target branch
+// drawn anywhere (1), on a side (2) or among the branches two to five away
+// from the cut with a correction for their number (3, 4); the cut end moved
+// along the path to it, the three branches at the cut multiplied. On a
+// constrained topology a regraft that would break a clade is refused.
+int RandomSPR(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio, double *mvp,
+              int member);
+int Move_RanSPR1(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio, double *mvp);
+int Move_RanSPR2(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio, double *mvp);
+int Move_RanSPR3(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio, double *mvp);
+int Move_RanSPR4(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio, double *mvp);

@@ -160,6 +160,7 @@ struct NamedMove {
 const NamedMove kMoves[] = {
     {"eSPR1", Move_ExtSPR1}, {"eSPR2", Move_ExtSPR2}, {"eTBR1", Move_ExtTBR1},
     {"eTBR2", Move_ExtTBR2}, {"eTBR3", Move_ExtTBR3}, {"eTBR4", Move_ExtTBR4}, {"bslider", UnrootedNodeSlider},
+    {"rSPR1", Move_RanSPR1}, {"rSPR2", Move_RanSPR2}, {"rSPR3", Move_RanSPR3}, {"rSPR4", Move_RanSPR4},
 };
 
 // The branch slider applies to topologies without constraints only.
