@@ -220,4 +220,22 @@ TEST(ParsimonyRun, ReweightedSwapsLeaveTheLengthsOfTheChains)
     EXPECT_EQ(mismatches, 0) << "of " << t.trees.size() << " samples";
 }
 
+// Codon states take two words per character, and the parsimony routines
+// read one: such a division is refused when the slots are chosen, before
+// anything of the run's data is laid out.
+TEST(ParsimonyModel, RefusesADivisionOfMoreThan32States)
+{
+    std::string dir = MakeTempDir();
+    WriteFile(dir, "data.nex", ReadFileText(kHere + "/ancstates/codon5.nex"));
+    WriteFile(dir, "run.nex",
+              "#NEXUS\nbegin cladora;\nset quitonerror=no;\nexecute data.nex;\nexclude 16-21;\n"
+              "lset nucmodel=codon parsmodel=yes;\nmcmc ngen=1 nruns=1 nchains=1;\nend;\n");
+    CldResult r = RunCld({}, "execute run.nex\nquit\n", dir, 60);
+    EXPECT_TRUE(HasLines(r.out, "      Division 1 has 61 states; the parsimony model (Parsmodel = Yes) takes at most 32\n"))
+        << r.out;
+    EXPECT_EQ(r.out.find("Chain 1 --"), std::string::npos) << r.out;
+    EXPECT_TRUE(HasLines(r.out, "   Error in command \"Mcmc\"\n")) << r.out;
+    EXPECT_EQ(r.out.find("has not been freed"), std::string::npos) << r.out;
+}
+
 } // namespace
