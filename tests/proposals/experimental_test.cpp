@@ -365,4 +365,23 @@ INSTANTIATE_TEST_SUITE_P(Moves, ExperimentalMarks, ::testing::ValuesIn(AllMarkCa
                              return os.str();
                          });
 
+// On four taxa no random SPR target qualifies and every redraw could loop:
+// each move ends, keeps a whole tree and with the random SPRs changes lengths
+// only.
+TEST(ExperimentalMoves, FourTaxaEnd)
+{
+    for (const NamedMove &m : kMoves) {
+        SCOPED_TRACE(m.name);
+        MoveChain chain(Dna(4), "");
+        ASSERT_TRUE(chain.ok) << chain.out;
+        Param *topology = MoveChain::OfKind(P_TOPOLOGY);
+        std::vector<double> tuning = MoveChain::Tuning(m.fn, topology);
+        int seed = 17;
+        for (int i = 0; i < 2000; i++) {
+            MoveChain::Step(topology, m.fn, tuning.data(), &seed);
+            ASSERT_TRUE(TreeIsWhole(MoveChain::CurrentTree(0), BRLENS_MIN, BRLENS_MAX));
+        }
+    }
+}
+
 }  // namespace
