@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -383,5 +384,81 @@ TEST(ExperimentalMoves, FourTaxaEnd)
         }
     }
 }
+
+// Proposals whose walks do not move (extension or move probability at its
+// minimum): the topology and the down pass stay, and exactly the expected
+// number of branch lengths is new, the others being only moved between nodes;
+// the proposal ratio is then the sum of the multipliers' log ratios.
+struct StillCase {
+    NamedMove move;
+    int newLengths;
+};
+
+std::ostream &operator<<(std::ostream &os, const StillCase &c) { return os << c.move.name; }
+
+class ExperimentalStill : public ::testing::TestWithParam<StillCase> {};
+
+TEST_P(ExperimentalStill, WalksThatDoNotMoveOnlyChangeLengths)
+{
+    const StillCase &c = GetParam();
+    MoveChain chain(Dna(6), "");
+    ASSERT_TRUE(chain.ok) << chain.out;
+    Param *topology = MoveChain::OfKind(P_TOPOLOGY);
+    std::vector<double> tuning = MoveChain::Tuning(c.move.fn, topology);
+    int seed = 5;
+    for (int i = 0; i < 300; i++) {
+        const Tree *before = MoveChain::CurrentTree(0);
+        const auto splits = SplitsOf(before);
+        std::vector<double> lengths;
+        for (int k = 0; k < before->nNodes; k++) {
+            if (before->allDownPass[k]->anc != nullptr)
+                lengths.push_back(before->allDownPass[k]->length);
+        }
+        MoveChain::CopyAndFlip();
+        Tree *t = MoveChain::CurrentTree(0);
+        std::vector<int> orderIndex;
+        for (int k = 0; k < t->nNodes; k++)
+            orderIndex.push_back((int)(t->allDownPass[k] - t->nodes));
+        double lnPrior = 0.0, lnProposal = 0.0, mvp[2] = {0.00001, tuning[1]};
+        abortMove = 0;
+        ASSERT_EQ(c.move.fn(topology, 0, &seed, &lnPrior, &lnProposal, mvp), 0);
+        ASSERT_EQ(abortMove, 0);
+        EXPECT_EQ(SplitsOf(t), splits);
+        for (int k = 0; k < t->nNodes; k++)
+            ASSERT_EQ((int)(t->allDownPass[k] - t->nodes), orderIndex[(size_t)k]) << "down pass rebuilt";
+        std::multiset<double> old(lengths.begin(), lengths.end());
+        std::vector<double> fresh;
+        for (int k = 0; k < t->nNodes; k++) {
+            const TreeNode *p = t->allDownPass[k];
+            if (p->anc == nullptr)
+                continue;
+            auto it = old.find(p->length);
+            if (it != old.end())
+                old.erase(it);
+            else
+                fresh.push_back(p->length);
+        }
+        EXPECT_EQ((int)fresh.size(), c.newLengths) << "proposal " << i;
+        double sumOld = 0.0, sumNew = 0.0, lnOld = 0.0, lnNew = 0.0;
+        for (double v : old) {
+            sumOld += v;
+            lnOld += std::log(v);
+        }
+        for (double v : fresh) {
+            sumNew += v;
+            lnNew += std::log(v);
+        }
+        EXPECT_NEAR(lnProposal, lnNew - lnOld, 1e-9);
+        EXPECT_NEAR(lnPrior, 10.0 * (sumOld - sumNew), 1e-9);
+        curState[0] = 1 - curState[0];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Moves, ExperimentalStill,
+                         ::testing::Values(StillCase{kMoves[0], 3}, StillCase{kMoves[1], 2}, StillCase{kMoves[2], 3},
+                                           StillCase{kMoves[3], 3}, StillCase{kMoves[4], 3}, StillCase{kMoves[5], 3},
+                                           StillCase{kMoves[7], 3}, StillCase{kMoves[8], 3}, StillCase{kMoves[9], 3},
+                                           StillCase{kMoves[10], 3}),
+                         [](const ::testing::TestParamInfo<StillCase> &i) { return std::string(i.param.move.name); });
 
 }  // namespace
