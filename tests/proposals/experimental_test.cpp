@@ -336,8 +336,9 @@ TEST_P(ExperimentalMarks, EveryChangedSubtreeAndBranchIsMarked)
                 changed++;
                 EXPECT_EQ(p->upDateCl, 1) << "node " << n << ", proposal " << i;
             }
-            if (p->anc != nullptr && p->length != lengths[(size_t)n])
+            if (p->anc != nullptr && p->length != lengths[(size_t)n]) {
                 EXPECT_EQ(p->upDateTi, 1) << "branch " << n << ", proposal " << i;
+            }
         }
         // The down pass lists every node below its ancestor.
         for (int k = 0; k < t->nNodes; k++) {
