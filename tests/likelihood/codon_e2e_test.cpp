@@ -25,7 +25,11 @@ CldResult RunCodon(const std::string &dir, const std::string &commands, const st
     std::string file = WriteFile(dir, "run.nex",
                                  "#NEXUS\nbegin cladora;\nset autoclose=yes nowarnings=yes autooverwrite=yes;\n"
                                  "execute " + kFixture + ";\n" + commands + "\nend;\n");
-    return RunCld({file}, answers, dir, 300);
+    CldResult r = RunCld({file}, answers, dir, 300);
+    // The sanitizer build reports on standard error.
+    EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
+    return r;
 }
 
 struct CodonCase {

@@ -206,6 +206,8 @@ TEST_P(OmegaPriorE2e, OmegaMovesSampleTheirPrior)
         SCOPED_TRACE(seed);
         Samples s = RunAlone(Codons(), c.commands, c.moves, Scaled(c.ngen), 10, seed);
         ASSERT_FALSE(s.p.rows.empty()) << s.result.out;
+        EXPECT_EQ(s.result.err.find("Sanitizer"), std::string::npos) << s.result.err;
+        EXPECT_EQ(s.result.err.find("runtime error"), std::string::npos) << s.result.err;
         std::vector<Line> lines;
         for (const std::vector<double> &row : s.p.rows) {
             Line l;
