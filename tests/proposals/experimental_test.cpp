@@ -462,4 +462,76 @@ INSTANTIATE_TEST_SUITE_P(Moves, ExperimentalStill,
                                            StillCase{kMoves[10], 3}),
                          [](const ::testing::TestParamInfo<StillCase> &i) { return std::string(i.param.move.name); });
 
+// The rows at user level 3, reached in process as props would weight them:
+// every rate zero but the row's, then a whole run without data; its tree file
+// holds the 15 five-taxon topologies. A run weighting all the rows together
+// on four taxa ends by itself.
+struct RowCase {
+    const char *shortName;
+    int row;
+};
+
+std::ostream &operator<<(std::ostream &os, const RowCase &c) { return os << c.shortName; }
+
+class ExperimentalRows : public ::testing::TestWithParam<RowCase> {};
+
+std::string RunRows(const std::vector<int> &rows, int ntax, std::string *dirOut)
+{
+    std::string dir = MakeTempDir();
+    WriteFile(dir, "d.nex", Dna(ntax) + "begin cladora;\nset autoclose=yes nowarnings=yes autooverwrite=yes;\nend;\n");
+    SetDivisions({DNA});
+    RunLine("execute " + dir + "/d.nex;");
+    if (numMoveTypes == 0)
+        SetUpMoveTypes();
+    const int savedLevel = userLevel;
+    std::vector<double> saved;
+    for (int i = 0; i < numMoveTypes; i++) {
+        saved.push_back(moveTypes[i].relProposalProb);
+        moveTypes[i].relProposalProb = 0.0;
+    }
+    for (int r : rows)
+        moveTypes[r].relProposalProb = 1.0;
+    userLevel = 3;
+    std::string out = RunLine("mcmc data=no nruns=1 nchains=1 mcmcdiagn=no printfreq=100000 ngen=40000 samplefreq=20 "
+                              "seed=11 filename=" + dir + "/r;");
+    userLevel = savedLevel;
+    for (int i = 0; i < numMoveTypes; i++)
+        moveTypes[i].relProposalProb = saved[(size_t)i];
+    *dirOut = dir;
+    return out;
+}
+
+TEST_P(ExperimentalRows, TheRowAloneSamplesEveryTopology)
+{
+    const RowCase &c = GetParam();
+    std::string dir;
+    std::string out = RunRows({c.row}, 5, &dir);
+    ASSERT_STREQ(moveTypes[c.row].shortName, c.shortName);
+    ASSERT_NE(moveTypes[c.row].proposalFn, nullptr);
+    priorsampling::TreeSamples trees;
+    std::string error;
+    ASSERT_TRUE(priorsampling::ReadTreeFile(dir + "/r.t", &trees, &error)) << error << out;
+    std::set<std::vector<unsigned>> seen;
+    for (const auto &t : trees.trees)
+        seen.insert(t.splits);
+    EXPECT_EQ(seen.size(), 15u) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ExperimentalRows,
+                         ::testing::Values(RowCase{"eSPR1", 7}, RowCase{"eSPR2", 8}, RowCase{"eTBR1", 12},
+                                           RowCase{"eTBR2", 13}, RowCase{"eTBR3", 14}, RowCase{"eTBR4", 15},
+                                           RowCase{"rSPR1", 34}, RowCase{"rSPR2", 35}, RowCase{"rSPR3", 36},
+                                           RowCase{"rSPR4", 37}, RowCase{"bslider", 50}),
+                         [](const ::testing::TestParamInfo<RowCase> &i) { return std::string(i.param.shortName); });
+
+TEST(ExperimentalRows, AllRowsTogetherEndOnFourTaxa)
+{
+    std::string dir;
+    std::string out = RunRows({7, 8, 12, 13, 14, 15, 34, 35, 36, 37, 50}, 4, &dir);
+    priorsampling::TreeSamples trees;
+    std::string error;
+    ASSERT_TRUE(priorsampling::ReadTreeFile(dir + "/r.t", &trees, &error)) << error << out;
+    EXPECT_EQ(trees.trees.size(), 2001u) << out;
+}
+
 }  // namespace
