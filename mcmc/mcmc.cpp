@@ -184,6 +184,19 @@ void ReleaseRunMemory()
 // ---------------------------------------------------------------------------
 // The mcmc command
 // ---------------------------------------------------------------------------
+// Ancestral states, site rates and positive selection are posteriors given
+// the data; a run without data computes no conditional likelihoods, and its
+// sample file would hold no numbers in their columns.
+static int CheckInferencesNeedData()
+{
+    if (chainParams.runWithData == 0 && (anyStateOutput == 1 || anySiteRateOutput == 1 || anyPosSelOutput == 1)) {
+        LogPrint("%s   Ancestral states, site rates and positive selection are inferred from the data;\n", indent);
+        LogPrint("%s   they cannot be reported by a run without data (Data = No)\n", indent);
+        return 1;
+    }
+    return 0;
+}
+
 // A step of the set-up whose code the program does not have yet: the set-up
 // stops there.
 [[maybe_unused]] static int StepNotAvailable(const char *step)
@@ -259,6 +272,8 @@ int DoMcmc()
         return AbandonRun();
     // A proportion of invariable sites of 1 leaves no likelihood to compute.
     if (CheckPinvarValues() == 1)
+        return AbandonRun();
+    if (CheckInferencesNeedData() == 1)
         return AbandonRun();
     if (FillTreeParams(&seed) == 1)
         return AbandonRun();
