@@ -6,7 +6,8 @@
 namespace {
 
 const LikeKernelSet scalarSet = {KERNELS_SCALAR, "scalar", CondLikeDownKernel, CondLikeDownKernel_Nuc4,
-                                 CondLikeRootKernel, CondLikeRootKernel_Nuc4, ScaleCondLikesKernel, 0};
+                                 CondLikeRootKernel, CondLikeRootKernel_Nuc4, ScaleCondLikesKernel, 0,
+                                 SiteSumsKernel};
 
 #if CLD_VECTOR_KERNELS
 const LikeKernelSet sse2Set = {KERNELS_SSE2,
@@ -16,7 +17,8 @@ const LikeKernelSet sse2Set = {KERNELS_SSE2,
                                CondLikeRootKernel_Sse2,
                                CondLikeRootKernel_Nuc4_Sse2,
                                ScaleCondLikesKernel_Sse2,
-                               (long long)SIMD_SCRATCH_FLOATS * (long long)sizeof(float)};
+                               (long long)SIMD_SCRATCH_FLOATS * (long long)sizeof(float),
+                               SiteSumsKernel_Sse2};
 const LikeKernelSet avx2Set = {KERNELS_AVX2,
                                "avx2",
                                CondLikeDownKernel_Avx2,
@@ -24,7 +26,8 @@ const LikeKernelSet avx2Set = {KERNELS_AVX2,
                                CondLikeRootKernel_Avx2,
                                CondLikeRootKernel_Nuc4_Avx2,
                                ScaleCondLikesKernel_Avx2,
-                               (long long)SIMD_SCRATCH_FLOATS * (long long)sizeof(float)};
+                               (long long)SIMD_SCRATCH_FLOATS * (long long)sizeof(float),
+                               SiteSumsKernel_Avx2};
 #endif
 
 // The processor runs the instructions of set id (the operating system

@@ -587,7 +587,8 @@ void FreeParsSets();               // slot 67
 // Vector kernels and their selection
 // ---------------------------------------------------------------------------
 // The slot members of Nuc4, Generic, OmegaMix and Restriction divisions call
-// their down-pass, root and scaler kernels through likeKernels. Every set
+// their down-pass, root and scaler kernels, and the Nuc4, Generic and
+// OmegaMix Likelihood slots their site sums, through likeKernels. Every set
 // gives the floats of the scalar reference above, bit for bit, for every
 // input: each output lane runs the reference's sum in the reference's order
 // (a column of the transposed matrix times a broadcast child value, one
@@ -621,6 +622,12 @@ typedef void (*RootNuc4KernelFn)(int nChars, int nCats, const float *clL, const 
                                  float *clP);
 typedef void (*ScaleKernelFn)(int nChars, int valuesPerChar, float *cl, const float *oldNodeScalers,
                               float *newNodeScalers, float *siteScalers, int subtractOld, int doScale);
+// like[c] = the sum over the nCats categories k and n states i of
+// cl[(c nCats + k) n + i] x freq[i], one running sum from 0 in the order
+// k, i; with catWeights, the sum over k of catWeights[k] x (category k's
+// sum over i, from 0).
+typedef void (*SiteSumsKernelFn)(int nChars, int nCats, int n, const float *cl, const double *freq,
+                                 const double *catWeights, double *like);
 
 struct LikeKernelSet {
     int id;                        // KERNELS_...
@@ -631,6 +638,7 @@ struct LikeKernelSet {
     RootNuc4KernelFn rootNuc4;
     ScaleKernelFn scale;
     long long scratchBytes;        // static scratch of the set's kernels
+    SiteSumsKernelFn sums;         // the site sums of the Likelihood slots
 };
 
 // The selected set; the slot members call through it.
@@ -645,8 +653,23 @@ int SelectKernelSet(int id);
 // --kernels=scalar); 0: the widest available set again.
 void ForceScalarKernels(int on);
 
-// The vector twins (condlikes_sse.cpp, condlikes_avx2.cpp); call them only
-// through a set that GetKernelSet returns.
+// The scalar site sums and the log likelihood of a Nuc4 or Generic division
+// (phi nullptr without invariable sites; inv: n values per character) and of
+// an OmegaMix division from them (sitesums.cpp): -1, or the first character
+// whose site likelihood is below LIKE_EPSILON, that likelihood in *badLike.
+void SiteSumsKernel(int nChars, int nCats, int n, const float *cl, const double *freq, const double *catWeights,
+                    double *like);
+int SumGammaInvarLnL(int nChars, int nCats, int n, const float *cl, const double *freq, const double *phi,
+                     const double *inv, const float *scalers, const float *weights, double *lnL, double *badLike);
+int SumOmegaMixLnL(int nChars, int nOmegas, int n, const float *cl, const double *freq, const double *rho,
+                   const float *scalers, const float *weights, double *lnL, double *badLike);
+
+// The vector twins (condlikes_sse.cpp, condlikes_avx2.cpp, sitesums_vec.cpp);
+// call them only through a set that GetKernelSet returns.
+void SiteSumsKernel_Sse2(int nChars, int nCats, int n, const float *cl, const double *freq,
+                         const double *catWeights, double *like);
+void SiteSumsKernel_Avx2(int nChars, int nCats, int n, const float *cl, const double *freq,
+                         const double *catWeights, double *like);
 void CondLikeDownKernel_Sse2(int nChars, int nCats, int n, int s, const float *clL, const float *clR,
                              const float *tiL, const float *tiR, const int *tsL, const int *tsR, float *preL,
                              float *preR, float *clP);

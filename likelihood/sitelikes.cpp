@@ -90,47 +90,15 @@ inline int AddSite(int division, int c, double like, float scaler, float weight,
 // Nuc4 and Generic share everything but the covarion frequencies.
 int GammaInvarLikelihood(TreeNode *p, int division, int chain, double *lnL, int whichSitePats)
 {
-    *lnL = 0.0;
     const ModelInfo *m = &modelInfo[division];
-    int n = m->numModelStates, g = m->numGammaCats;
     double freq[MAX_FREQS];
     ModelStateFreqs(division, chain, freq);
-    const float *cl = ClPart(p, division, chain);
-    const float *scalers = SiteScalers(division, chain);
-    const float *weights = Weights(division, whichSitePats);
-
-    if (m->pInvar == nullptr) {
-        double f = 1.0 / g;
-        for (int c = 0; c < m->numChars; c++, cl += g * n) {
-            double like = f * CategorySum(g, n, cl, freq);
-            if (AddSite(division, c, like, scalers[c], weights[c], lnL))
-                return 1;
-        }
-        return 0;
-    }
-
-    double phi = GetParamVals(m->pInvar, chain, curState[chain])[0];
-    double f = (1.0 - phi) / g;
-    const double *inv = m->invCondLikeStart;
-    for (int c = 0; c < m->numChars; c++, cl += g * n, inv += n) {
-        double like = f * CategorySum(g, n, cl, freq);
-        if (like < LIKE_EPSILON)
-            return WarnSite(division, c, like);
-        double invar = 0.0;
-        for (int i = 0; i < n; i++)
-            invar += inv[i] * freq[i];
-        invar *= phi;
-        double s = scalers[c];
-        double t;
-        if (s >= -200.0)
-            t = std::log(invar / std::exp(s) + like) + s;
-        else if (invar > 1e-70)
-            t = std::log(invar);
-        else
-            t = std::log(like) + s;
-        *lnL += t * weights[c];
-    }
-    return 0;
+    const double *phi = m->pInvar == nullptr ? nullptr : GetParamVals(m->pInvar, chain, curState[chain]);
+    double badLike;
+    int c = SumGammaInvarLnL(m->numChars, m->numGammaCats, m->numModelStates, ClPart(p, division, chain), freq,
+                             phi, m->invCondLikeStart, SiteScalers(division, chain),
+                             Weights(division, whichSitePats), lnL, &badLike);
+    return c < 0 ? 0 : WarnSite(division, c, badLike);
 }
 
 // The frequencies of standard character c of k states, or of its beta
@@ -182,27 +150,14 @@ int Likelihood_Generic(TreeNode *p, int division, int chain, double *lnL, int wh
 
 int Likelihood_OmegaMix(TreeNode *p, int division, int chain, double *lnL, int whichSitePats)
 {
-    *lnL = 0.0;
     const ModelInfo *m = &modelInfo[division];
-    int n = m->numModelStates, r = m->numOmegaCats;
     double freq[MAX_FREQS];
     ModelStateFreqs(division, chain, freq);
     const double *rho = GetParamSubVals(m->omega, chain, curState[chain]);
-    const float *cl = ClPart(p, division, chain);
-    const float *scalers = SiteScalers(division, chain);
-    const float *weights = Weights(division, whichSitePats);
-    for (int c = 0; c < m->numChars; c++, cl += r * n) {
-        double like = 0.0;
-        for (int k = 0; k < r; k++) {
-            double catLike = 0.0;
-            for (int i = 0; i < n; i++)
-                catLike += cl[k * n + i] * freq[i];
-            like += rho[k] * catLike;
-        }
-        if (AddSite(division, c, like, scalers[c], weights[c], lnL))
-            return 1;
-    }
-    return 0;
+    double badLike;
+    int c = SumOmegaMixLnL(m->numChars, m->numOmegaCats, m->numModelStates, ClPart(p, division, chain), freq, rho,
+                           SiteScalers(division, chain), Weights(division, whichSitePats), lnL, &badLike);
+    return c < 0 ? 0 : WarnSite(division, c, badLike);
 }
 
 int Likelihood_Restriction(TreeNode *p, int division, int chain, double *lnL, int whichSitePats)
