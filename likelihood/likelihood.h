@@ -587,9 +587,9 @@ void FreeParsSets();               // slot 67
 // Vector kernels and their selection
 // ---------------------------------------------------------------------------
 // The slot members of Nuc4, Generic, OmegaMix and Restriction divisions call
-// their down-pass, root and scaler kernels, and the Nuc4, Generic and
-// OmegaMix Likelihood slots their site sums, through likeKernels. Every set
-// gives the floats of the scalar reference above, bit for bit, for every
+// their down-pass, root and scaler kernels, and the Nuc4, Generic, OmegaMix
+// and Restriction Likelihood slots their site sums, through likeKernels.
+// Every set gives the floats of the scalar reference, bit for bit, for every
 // input: each output lane runs the reference's sum in the reference's order
 // (a column of the transposed matrix times a broadcast child value, one
 // separate multiply and add per term), with no fused multiply-add and no
@@ -654,15 +654,20 @@ int SelectKernelSet(int id);
 void ForceScalarKernels(int on);
 
 // The scalar site sums and the log likelihood of a Nuc4 or Generic division
-// (phi nullptr without invariable sites; inv: n values per character) and of
-// an OmegaMix division from them (sitesums.cpp): -1, or the first character
-// whose site likelihood is below LIKE_EPSILON, that likelihood in *badLike.
+// (phi nullptr without invariable sites; inv: n values per character), of
+// an OmegaMix and of a restriction division from them (sitesums.cpp): -1,
+// or the first character whose site likelihood is below LIKE_EPSILON, that
+// likelihood in *badLike.
 void SiteSumsKernel(int nChars, int nCats, int n, const float *cl, const double *freq, const double *catWeights,
                     double *like);
 int SumGammaInvarLnL(int nChars, int nCats, int n, const float *cl, const double *freq, const double *phi,
                      const double *inv, const float *scalers, const float *weights, double *lnL, double *badLike);
 int SumOmegaMixLnL(int nChars, int nOmegas, int n, const float *cl, const double *freq, const double *rho,
                    const float *scalers, const float *weights, double *lnL, double *badLike);
+// A restriction division whose first nDummies characters are the dummy
+// ones: -2 when p(Observed) is below LIKE_EPSILON, it in *badLike.
+int SumRestrictionLnL(int nChars, int nDummies, int nCats, const float *cl, const double *freq, const float *scalers,
+                      const float *weights, int numUncompressedChars, double *lnL, double *badLike);
 
 // The vector twins (condlikes_sse.cpp, condlikes_avx2.cpp, sitesums_vec.cpp);
 // call them only through a set that GetKernelSet returns.

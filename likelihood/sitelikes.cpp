@@ -162,32 +162,19 @@ int Likelihood_OmegaMix(TreeNode *p, int division, int chain, double *lnL, int w
 
 int Likelihood_Restriction(TreeNode *p, int division, int chain, double *lnL, int whichSitePats)
 {
-    *lnL = 0.0;
     const ModelInfo *m = &modelInfo[division];
-    int g = m->numGammaCats;
     double freq[2];
     ModelStateFreqs(division, chain, freq);
-    const float *cl = ClPart(p, division, chain);
-    const float *scalers = SiteScalers(division, chain);
-    const float *weights = Weights(division, whichSitePats);
-    double f = 1.0 / g;
-
-    double unobserved = 0.0;
-    for (int c = 0; c < m->numDummyChars; c++)
-        unobserved += std::exp((double)scalers[c]) * (f * CategorySum(g, 2, cl + c * g * 2, freq));
-    double observed = 1.0 - unobserved;
-    if (observed < LIKE_EPSILON) {
+    double badLike;
+    int c = SumRestrictionLnL(m->numChars, m->numDummyChars, m->numGammaCats, ClPart(p, division, chain), freq,
+                              SiteScalers(division, chain), Weights(division, whichSitePats),
+                              m->numUncompressedChars, lnL, &badLike);
+    if (c == -2) {
         LogPrint("%s   WARNING: p(Observed) < LIKE_EPSILON - for division %d p(Observed) = %1.30lf\n", indent,
-                 division, observed);
+                 division, badLike);
         return 1;
     }
-    for (int c = m->numDummyChars; c < m->numChars; c++) {
-        double like = f * CategorySum(g, 2, cl + c * g * 2, freq);
-        if (AddSite(division, c, like, scalers[c], weights[c], lnL))
-            return 1;
-    }
-    *lnL -= std::log(observed) * m->numUncompressedChars;
-    return 0;
+    return c < 0 ? 0 : WarnSite(division, c, badLike);
 }
 
 int Likelihood_Standard(TreeNode *p, int division, int chain, double *lnL, int whichSitePats)

@@ -94,3 +94,38 @@ int SumOmegaMixLnL(int nChars, int nOmegas, int n, const float *cl, const double
     }
     return -1;
 }
+
+int SumRestrictionLnL(int nChars, int nDummies, int nCats, const float *cl, const double *freq, const float *scalers,
+                      const float *weights, int numUncompressedChars, double *lnL, double *badLike)
+{
+    *lnL = 0.0;
+    double like[SUM_BLOCK];
+    double f = 1.0 / nCats;
+    double unobserved = 0.0;
+    for (int c0 = 0; c0 < nDummies; c0 += SUM_BLOCK) {
+        int nb = nDummies - c0 < SUM_BLOCK ? nDummies - c0 : SUM_BLOCK;
+        likeKernels.sums(nb, nCats, 2, cl + (size_t)c0 * nCats * 2, freq, nullptr, like);
+        for (int b = 0; b < nb; b++)
+            unobserved += std::exp((double)scalers[c0 + b]) * (f * like[b]);
+    }
+    double observed = 1.0 - unobserved;
+    if (observed < LIKE_EPSILON) {
+        *badLike = observed;
+        return -2;
+    }
+    for (int c0 = nDummies; c0 < nChars; c0 += SUM_BLOCK) {
+        int nb = nChars - c0 < SUM_BLOCK ? nChars - c0 : SUM_BLOCK;
+        likeKernels.sums(nb, nCats, 2, cl + (size_t)c0 * nCats * 2, freq, nullptr, like);
+        for (int b = 0; b < nb; b++) {
+            int c = c0 + b;
+            double site = f * like[b];
+            if (site < LIKE_EPSILON) {
+                *badLike = site;
+                return c;
+            }
+            *lnL += (std::log(site) + scalers[c]) * weights[c];
+        }
+    }
+    *lnL -= std::log(observed) * numUncompressedChars;
+    return -1;
+}

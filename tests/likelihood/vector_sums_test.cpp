@@ -49,6 +49,7 @@ const SumCase sumCases[] = {
     {"OmegaMix61_3omegas_tooSmall", 61, 3, true, false, 258, 3, true},
     {"Restriction2_4cats", 2, 4, false, false, 17, 6, false},
     {"Restriction2_1cat", 2, 1, false, false, 3, 1, false},
+    {"Restriction2_4cats_tooSmall", 2, 4, false, false, 261, 2, true},
 };
 
 const char *SetName(int id)
@@ -131,6 +132,9 @@ struct SumInputs {
     int LnL(const SumCase &k, double *lnL, double *bad)
     {
         *bad = 0.0;
+        if (k.n == 2)      // restriction sites, the first two characters the dummy ones
+            return SumRestrictionLnL(k.nChars, 2, k.nCats, cl, freq.data(), scalers.data(), weights.data(),
+                                     3 * k.nChars, lnL, bad);
         if (k.omega)
             return SumOmegaMixLnL(k.nChars, k.nCats, k.n, cl, freq.data(), rho.data(), scalers.data(),
                                   weights.data(), lnL, bad);
