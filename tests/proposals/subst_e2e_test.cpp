@@ -72,6 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
         ModelCase{"gamma", Nexus("datatype=dna", kDna), "lset rates=gamma;", {"(gamma shape) with multiplier"}},
         ModelCase{"invgamma", Nexus("datatype=dna", kDna), "lset rates=invgamma;",
                   {"(gamma shape) with multiplier", "(prop. invar. sites) with sliding window"}},
+        ModelCase{"adgamma", Nexus("datatype=dna", kDna), "lset rates=adgamma;",
+                  {"(gamma shape) with multiplier", "(correlation of adgamma) with sliding window"}},
         ModelCase{"covarion", Nexus("datatype=dna", kDna), "lset covarion=yes;",
                   {"(covarion switch rates) with sliding window"}},
         ModelCase{"protein_fixed", Nexus("datatype=protein", kProtein), "", {"with extending TBR"}},

@@ -101,6 +101,9 @@ std::vector<E2eCase> Cases()
         {"shape_uniform", Dna(), "lset rates=gamma;", {{kGammaShape, {""}}}, 200000, {{"alpha", kShapeMean}}},
         {"shape_exponential_2", Dna(), "lset rates=gamma;\nprset shapepr=exponential(2);", {{kGammaShape, {""}}},
          100000, {{"alpha", 0.5}}},
+        // The correlation of the autocorrelated gamma, Uniform(-1, 1): mean 0, variance 1/3.
+        {"adgamma_correlation_uniform", Dna(), "lset rates=adgamma;", {{kAdgamma, {""}}}, 100000,
+         {{"rho", 0.0}, {"rho", 1.0 / 3.0, true, 0.0}}},
         {"pinvar_uniform", Dna(), "lset rates=invgamma;", {{kPinvar, {""}}}, 300000,
          {{"pinvar", 0.5}, {"pinvar", 1.0 / 12.0, true, 0.5}}},
         // A window of 20 crosses [0, 100] in reasonable time.
