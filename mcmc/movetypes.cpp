@@ -231,6 +231,7 @@ void SetUpMoveTypes()
     moveTypes[11].proposalFn = Move_ExtTBR;
     moveTypes[7].proposalFn = Move_ExtSPR1;
     moveTypes[8].proposalFn = Move_ExtSPR2;
+    moveTypes[10].proposalFn = Move_ExtSS;
     moveTypes[12].proposalFn = Move_ExtTBR1;
     moveTypes[13].proposalFn = Move_ExtTBR2;
     moveTypes[14].proposalFn = Move_ExtTBR3;

@@ -162,6 +162,7 @@ const NamedMove kMoves[] = {
     {"eSPR1", Move_ExtSPR1}, {"eSPR2", Move_ExtSPR2}, {"eTBR1", Move_ExtTBR1},
     {"eTBR2", Move_ExtTBR2}, {"eTBR3", Move_ExtTBR3}, {"eTBR4", Move_ExtTBR4}, {"bslider", UnrootedNodeSlider},
     {"rSPR1", Move_RanSPR1}, {"rSPR2", Move_RanSPR2}, {"rSPR3", Move_RanSPR3}, {"rSPR4", Move_RanSPR4},
+    {"eSS", Move_ExtSS},
 };
 
 // The branch slider applies to topologies without constraints only.
@@ -265,7 +266,7 @@ int WithoutHastings(Param *p, int c, int *s, double *pr, double *q, double *mvp)
 // The same runs fail a move whose multipliers lose their Hastings ratio.
 TEST(ExperimentalPrior, WithoutTheirHastingsRatiosTheTreeLengthIsWrong)
 {
-    for (ProposalFn move : {WithoutHastings<Move_ExtSPR2>, WithoutHastings<Move_ExtTBR4>}) {
+    for (ProposalFn move : {WithoutHastings<Move_ExtSPR2>, WithoutHastings<Move_ExtTBR4>, WithoutHastings<Move_ExtSS>}) {
         MoveChain chain(Dna(5), "");
         ASSERT_TRUE(chain.ok) << chain.out;
         Param *topology = MoveChain::OfKind(P_TOPOLOGY);
@@ -519,7 +520,7 @@ TEST_P(ExperimentalRows, TheRowAloneSamplesEveryTopology)
 
 INSTANTIATE_TEST_SUITE_P(Rows, ExperimentalRows,
                          ::testing::Values(RowCase{"eSPR1", 7}, RowCase{"eSPR2", 8}, RowCase{"eTBR1", 12},
-                                           RowCase{"eTBR2", 13}, RowCase{"eTBR3", 14}, RowCase{"eTBR4", 15},
+                                           RowCase{"eTBR2", 13}, RowCase{"eTBR3", 14}, RowCase{"eTBR4", 15}, RowCase{"eSS", 10},
                                            RowCase{"rSPR1", 34}, RowCase{"rSPR2", 35}, RowCase{"rSPR3", 36},
                                            RowCase{"rSPR4", 37}, RowCase{"bslider", 50}),
                          [](const ::testing::TestParamInfo<RowCase> &i) { return std::string(i.param.shortName); });
@@ -527,7 +528,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, ExperimentalRows,
 TEST(ExperimentalRows, AllRowsTogetherEndOnFourTaxa)
 {
     std::string dir;
-    std::string out = RunRows({7, 8, 12, 13, 14, 15, 34, 35, 36, 37, 50}, 4, &dir);
+    std::string out = RunRows({7, 8, 10, 12, 13, 14, 15, 34, 35, 36, 37, 50}, 4, &dir);
     priorsampling::TreeSamples trees;
     std::string error;
     ASSERT_TRUE(priorsampling::ReadTreeFile(dir + "/r.t", &trees, &error)) << error << out;
