@@ -79,12 +79,6 @@ void MarkDown(TreeNode *p)
 
 int Move_ExtSS(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio, double *mvp)
 {
-    return ExtendingSubtreeSwap(param, chain, seed, lnPriorRatio, lnProposalRatio, mvp, 1);
-}
-
-int ExtendingSubtreeSwap(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio,
-                         double *mvp, int neighbourTerm)
-{
     const double extensionProb = mvp[0];
     const double lambda = mvp[1];
     *lnPriorRatio = 0.0;
@@ -116,7 +110,6 @@ int ExtendingSubtreeSwap(Param *param, int chain, int *seed, double *lnPriorRati
 
     if (selected == NB_ANC || selected == NB_SIBLING) {
         int towardRoot = selected == NB_ANC ? 1 : 0;
-        const int startedTowardRoot = towardRoot;
         TreeNode *from = g;
         TreeNode *to = towardRoot == 1 ? g->anc : Sibling(f);
         int steps = 0;
@@ -146,7 +139,6 @@ int ExtendingSubtreeSwap(Param *param, int chain, int *seed, double *lnPriorRati
             to = next;
             steps++;
         }
-        (void)startedTowardRoot;
         if (steps > 0) {
             changed = 1;
             path.push_back(from);
@@ -278,8 +270,7 @@ int ExtendingSubtreeSwap(Param *param, int chain, int *seed, double *lnPriorRati
         FillTreeDownPass(t);
         int kindsAfter[4];
         const int nAfter = OpenNeighbours(reverseStart, kindsAfter);
-        if (neighbourTerm == 1)
-            *lnProposalRatio += std::log((double)n / (double)nAfter);
+        *lnProposalRatio += std::log((double)n / (double)nAfter);
     }
     return 0;
 }

@@ -275,10 +275,6 @@ int Move_ExtTBR4(Param *param, int chain, int *seed, double *lnPriorRatio, doubl
 // lambda): a subtree exchanged with the one at the end of an extending walk
 // from its ancestor, or re-rooted along a walk inside it.
 int Move_ExtSS(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio, double *mvp);
-// neighbourTerm 0 leaves out ln(n / n') of the first neighbour's pick (a
-// control for the tests only).
-int ExtendingSubtreeSwap(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio,
-                         double *mvp, int neighbourTerm);
 // The node above a branch slid with its subtree along a random path from tip
 // to tip by a truncated exponential distance (mvp[1] its rate), the branch
 // multiplied first (mvp[0] lambda); 1 after a failed check of its path.
