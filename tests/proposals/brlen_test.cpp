@@ -32,6 +32,8 @@ struct ReflectCase {
     int result;
     double expected;
 };
+// The listing shows a case by its label.
+std::ostream &operator<<(std::ostream &os, const ReflectCase &c) { return os << c.label; }
 
 class ReflectMultipliedTest : public ::testing::TestWithParam<ReflectCase> {};
 
@@ -401,6 +403,8 @@ struct UniformCase {
     double lambda;
     int generations;      // the node slider keeps the sum of two branches and moves TL slowly
 };
+// The listing shows a case by its label.
+std::ostream &operator<<(std::ostream &os, const UniformCase &c) { return os << c.label; }
 
 class UniformPriorSampling : public ::testing::TestWithParam<UniformCase> {};
 
@@ -513,6 +517,8 @@ struct MarkCase {
     ProposalFn move;
     bool onTopology;
 };
+// The listing shows a case by its label.
+std::ostream &operator<<(std::ostream &os, const MarkCase &c) { return os << c.label; }
 
 class MoveMarks : public ::testing::TestWithParam<MarkCase> {};
 

@@ -22,11 +22,15 @@ struct Prior {
     const char *prset;
     std::vector<std::string> moves;     // besides the clock-tree moves
 };
+// The listing shows a case by its label.
+std::ostream &operator<<(std::ostream &os, const Prior &c) { return os << c.label; }
 struct Dating {
     const char *label;
     const char *commands;
     bool calibrated;
 };
+// The listing shows a case by its label.
+std::ostream &operator<<(std::ostream &os, const Dating &c) { return os << c.label; }
 
 const Prior kPriors[] = {
     {"Uniform", "prset brlenspr=clock:uniform;", {}},

@@ -81,6 +81,8 @@ struct PriorCase {
     Stats stats;
     std::vector<double> means;     // the analytic mean of each statistic
 };
+// The listing shows a case by its label.
+std::ostream &operator<<(std::ostream &os, const PriorCase &c) { return os << c.label; }
 
 std::vector<std::vector<double>> Sample(const std::vector<UsedMove> &used, int generations, int seed,
                                         const Stats &stats, double *acceptance = nullptr)
@@ -323,6 +325,8 @@ struct BiasCase {
     double mean;
     int generations = 200000;
 };
+// The listing shows a case by its label.
+std::ostream &operator<<(std::ostream &os, const BiasCase &c) { return os << c.label; }
 
 class WithoutHastingsRatio : public ::testing::TestWithParam<BiasCase> {};
 
@@ -416,6 +420,8 @@ struct FlatCase {
     int kind;
     bool proposalRatioZero;        // symmetric proposals: both ratios exactly 0
 };
+// The listing shows a case by its label.
+std::ostream &operator<<(std::ostream &os, const FlatCase &c) { return os << c.label; }
 
 class FlatPrior : public ::testing::TestWithParam<FlatCase> {};
 
@@ -674,6 +680,8 @@ struct MarkCase {
     int kind;
     int cijkMarked;
 };
+// The listing shows a case by its label.
+std::ostream &operator<<(std::ostream &os, const MarkCase &c) { return os << c.label; }
 
 class Marks : public ::testing::TestWithParam<MarkCase> {};
 

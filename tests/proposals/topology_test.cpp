@@ -202,6 +202,8 @@ struct TopologyCase {
     bool branchLengths;            // the trees have branch lengths under Exp(10)
     int generations;
 };
+// The listing shows a case by its label.
+std::ostream &operator<<(std::ostream &os, const TopologyCase &c) { return os << c.label; }
 
 class TopologyPrior : public ::testing::TestWithParam<TopologyCase> {};
 

@@ -289,6 +289,8 @@ struct NameCase {
     const char *name;
     const char *written;
 };
+// The listing shows a case by its name.
+std::ostream &operator<<(std::ostream &os, const NameCase &c) { return os << CaseText(c.name); }
 
 class NexusName : public ::testing::TestWithParam<NameCase> {};
 
