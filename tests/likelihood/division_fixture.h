@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-struct DivisionSpec {
+struct DivisionLayout {
     int dataType = DNA;
     int nucModel = 0;                  // 0 4by4, 1 doublet, 2 codon
     int nst = 6;
@@ -39,7 +39,7 @@ struct DivisionSpec {
 
 class DivisionFixture {
   public:
-    explicit DivisionFixture(const DivisionSpec &s) : spec(s)
+    explicit DivisionFixture(const DivisionLayout &s) : layout(s)
     {
         echoToScreen = 1;
         logToFile = 0;
@@ -67,10 +67,10 @@ class DivisionFixture {
         m->numChars = (int)s.nStates.size();
         for (int k = 0; k < NUM_TI_SHAPES; k++)
             m->isTiNeeded[k] = s.isTiNeeded[k];
-        m->nStates = const_cast<int *>(spec.nStates.data());
-        m->stdType = const_cast<int *>(spec.stdType.data());
-        m->tiIndex = const_cast<int *>(spec.tiIndexes.data());
-        m->bsIndex = const_cast<int *>(spec.bsIndexes.data());
+        m->nStates = const_cast<int *>(layout.nStates.data());
+        m->stdType = const_cast<int *>(layout.stdType.data());
+        m->tiIndex = const_cast<int *>(layout.tiIndexes.data());
+        m->bsIndex = const_cast<int *>(layout.bsIndexes.data());
         for (int c = 0; c < MAX_MODEL_CHAINS; c++)
             for (int st = 0; st < 2; st++)
                 m->upDateCijk[c][st] = 1;
@@ -138,7 +138,7 @@ class DivisionFixture {
         return std::vector<float>(tiBlock.begin(), tiBlock.begin() + tiProbRowSize);
     }
 
-    DivisionSpec spec;
+    DivisionLayout layout;
     std::vector<Param> params;
     std::vector<double> values;
     std::vector<float> tiBlock;

@@ -17,9 +17,9 @@
 
 namespace {
 
-DivisionSpec Gtr4()
+DivisionLayout Gtr4()
 {
-    DivisionSpec s;
+    DivisionLayout s;
     s.pi = {0.1, 0.2, 0.3, 0.4};
     s.exch = {0.5, 2.0, 0.8, 1.2, 3.0, 1.0};
     return s;
@@ -67,7 +67,7 @@ TEST(EigenSystem, TwoRebuildsAlternateTheBuffers)
 
 TEST(EigenSystem, NoEigenStorageMeansNothingToDo)
 {
-    DivisionSpec s = Gtr4();
+    DivisionLayout s = Gtr4();
     s.nst = 2;
     s.kappa = 2.0;
     s.exch.clear();
@@ -83,7 +83,7 @@ TEST(EigenSystem, NoEigenStorageMeansNothingToDo)
 // and the transition-probability member writes nothing.
 TEST(EigenSystem, FailedRebuildKeepsTheCurrentSystems)
 {
-    DivisionSpec s;
+    DivisionLayout s;
     s.dataType = PROTEIN;
     s.numModelStates = 20;
     s.aaModelId = 0;
@@ -130,7 +130,7 @@ TEST(EigenSystem, ComplexEigenvaluesAreRefused)
 
 TEST(EigenSystem, OnlyModelsWithEigenSystemsAreUpdated)
 {
-    DivisionSpec s;
+    DivisionLayout s;
     s.dataType = RESTRICTION;
     s.numModelStates = 2;
     s.pi = {0.4, 0.6};
@@ -147,7 +147,7 @@ TEST(EigenSystem, OnlyModelsWithEigenSystemsAreUpdated)
 TEST(EigenSystem, CodonMixtureSharesOneScale)
 {
     UniversalCodons code;
-    DivisionSpec s;
+    DivisionLayout s;
     s.nucModel = 2;
     s.nst = 2;
     s.kappa = 2.0;
@@ -179,7 +179,7 @@ TEST(EigenSystem, CodonMixtureSharesOneScale)
 // character's own frequency set.
 TEST(EigenSystem, StandardCharactersHaveOneSystemEach)
 {
-    DivisionSpec s;
+    DivisionLayout s;
     s.dataType = STANDARD;
     s.numModelStates = 5;
     s.nStates = {4, 2, 5};

@@ -37,9 +37,9 @@ void ExpectNearReference(const std::vector<float> &got, const std::string &key, 
     ExpectNear(got, std::vector<float>(r.begin(), r.end()), offset, what);
 }
 
-DivisionSpec Nucleotide(int nst)
+DivisionLayout Nucleotide(int nst)
 {
-    DivisionSpec s;
+    DivisionLayout s;
     s.nst = nst;
     s.pi = pi4;
     if (nst == 2)
@@ -52,7 +52,7 @@ DivisionSpec Nucleotide(int nst)
     return s;
 }
 
-std::vector<float> RunSpec(const DivisionSpec &s, int (*member)(TreeNode *, int, int), double length,
+std::vector<float> RunLayout(const DivisionLayout &s, int (*member)(TreeNode *, int, int), double length,
                            int *result = nullptr)
 {
     FillDoubletTable();
@@ -70,30 +70,30 @@ std::vector<float> RunSpec(const DivisionSpec &s, int (*member)(TreeNode *, int,
 
 TEST(TiProbs, F81EqualsTheGeneralModelWithEqualExchangeabilities)
 {
-    std::vector<float> f81 = RunSpec(Nucleotide(1), TiProbs_F81, 0.3);
-    DivisionSpec general = Nucleotide(6);
+    std::vector<float> f81 = RunLayout(Nucleotide(1), TiProbs_F81, 0.3);
+    DivisionLayout general = Nucleotide(6);
     general.exch = {1, 1, 1, 1, 1, 1};
-    ExpectNear(f81, RunSpec(general, TiProbs_Generic, 0.3), 0, "F81");
+    ExpectNear(f81, RunLayout(general, TiProbs_Generic, 0.3), 0, "F81");
 }
 
 TEST(TiProbs, HkyWithKappaOneIsF81AndOtherwiseTheGeneralModel)
 {
-    DivisionSpec hky = Nucleotide(2);
+    DivisionLayout hky = Nucleotide(2);
     hky.kappa = 1.0;
-    ExpectNear(RunSpec(hky, TiProbs_HKY, 0.3), RunSpec(Nucleotide(1), TiProbs_F81, 0.3), 0, "kappa 1");
+    ExpectNear(RunLayout(hky, TiProbs_HKY, 0.3), RunLayout(Nucleotide(1), TiProbs_F81, 0.3), 0, "kappa 1");
 
     hky.kappa = 2.5;
-    DivisionSpec general = Nucleotide(6);
+    DivisionLayout general = Nucleotide(6);
     general.exch = {1, 2.5, 1, 1, 2.5, 1};
-    ExpectNear(RunSpec(hky, TiProbs_HKY, 0.3), RunSpec(general, TiProbs_Generic, 0.3), 0, "kappa 2.5");
+    ExpectNear(RunLayout(hky, TiProbs_HKY, 0.3), RunLayout(general, TiProbs_Generic, 0.3), 0, "kappa 2.5");
 }
 
 TEST(TiProbs, F81WithEqualFrequenciesIsTheJukesCantorForm)
 {
-    DivisionSpec s = Nucleotide(1);
+    DivisionLayout s = Nucleotide(1);
     s.pi = {0.25, 0.25, 0.25, 0.25};
     s.gammaRates.clear();
-    std::vector<float> p = RunSpec(s, TiProbs_F81, 0.3);
+    std::vector<float> p = RunLayout(s, TiProbs_F81, 0.3);
     for (int i = 0; i < 4; i++)
         for (int j = 0; j < 4; j++)
             EXPECT_NEAR(p[i * 4 + j], i == j ? 0.25 + 0.75 * std::exp(-0.4) : 0.25 - 0.25 * std::exp(-0.4),
@@ -105,7 +105,7 @@ TEST(TiProbs, F81WithEqualFrequenciesIsTheJukesCantorForm)
 // factor), here against the eigen system of the same two-state process.
 TEST(TiProbs, RestrictionIsTheTwoStateProcess)
 {
-    DivisionSpec s;
+    DivisionLayout s;
     s.dataType = RESTRICTION;
     s.numModelStates = 2;
     s.pi = {0.3, 0.7};
@@ -113,7 +113,7 @@ TEST(TiProbs, RestrictionIsTheTwoStateProcess)
     s.rateMult = 1.3;
     s.pinvar = 0.5;
     s.cijkLength = 0;
-    std::vector<float> p = RunSpec(s, TiProbs_Restriction, 0.4);
+    std::vector<float> p = RunLayout(s, TiProbs_Restriction, 0.4);
     double **q = AllocateSquareDoubleMatrix(2);
     for (int c = 0; c < 2; c++) {
         BuildStandardQMatrix(q, 2, s.pi.data(), 0);
@@ -127,16 +127,16 @@ TEST(TiProbs, RestrictionIsTheTwoStateProcess)
 // multiplies.
 TEST(TiProbs, EffectiveLengthsOfTheEigenSystemModels)
 {
-    DivisionSpec doublet;
+    DivisionLayout doublet;
     doublet.nucModel = 1;
     doublet.numModelStates = 16;
     for (int i = 0; i < 16; i++)
         doublet.pi.push_back((i + 1) / 136.0);
     doublet.exch = exch6;
-    ExpectNearReference(RunSpec(doublet, TiProbs_Generic, 0.1), "doublet16 P", 0, "doublet 0.1");
+    ExpectNearReference(RunLayout(doublet, TiProbs_Generic, 0.1), "doublet16 P", 0, "doublet 0.1");
 
     UniversalCodons code;
-    DivisionSpec codon;
+    DivisionLayout codon;
     codon.nucModel = 2;
     codon.nst = 2;
     codon.kappa = 2.0;
@@ -149,26 +149,26 @@ TEST(TiProbs, EffectiveLengthsOfTheEigenSystemModels)
     for (double &p : codon.pi)
         p /= sum;
     codon.omegas = {0.3};
-    ExpectNearReference(RunSpec(codon, TiProbs_Generic, 0.05), "codon61 P", 0, "codon 0.05");
+    ExpectNearReference(RunLayout(codon, TiProbs_Generic, 0.05), "codon61 P", 0, "codon 0.05");
 
-    DivisionSpec pinvar = Nucleotide(6);
+    DivisionLayout pinvar = Nucleotide(6);
     pinvar.gammaRates.clear();
     pinvar.pinvar = 0.5;
-    ExpectNearReference(RunSpec(pinvar, TiProbs_Generic, 0.185), "gtr4 P", 0, "pinvar 0.5");
+    ExpectNearReference(RunLayout(pinvar, TiProbs_Generic, 0.185), "gtr4 P", 0, "pinvar 0.5");
 
-    DivisionSpec multiplied = Nucleotide(6);
+    DivisionLayout multiplied = Nucleotide(6);
     multiplied.gammaRates.clear();
     multiplied.rateMult = 2.0;
-    ExpectNearReference(RunSpec(multiplied, TiProbs_Generic, 0.185), "gtr4 P", 0, "rate multiplier 2");
+    ExpectNearReference(RunLayout(multiplied, TiProbs_Generic, 0.185), "gtr4 P", 0, "rate multiplier 2");
 
     ASSERT_EQ(InitAminoAcidModels(), 0);
-    DivisionSpec protein;
+    DivisionLayout protein;
     protein.dataType = PROTEIN;
     protein.numModelStates = 20;
     protein.aaModelId = 5;
     protein.pi = std::vector<double>(aaModelTables[5].pi, aaModelTables[5].pi + 20);
     protein.pinvar = 0.5;
-    ExpectNearReference(RunSpec(protein, TiProbs_Generic, 0.25), "wag20 P", 0, "protein, pinvar 0.5");
+    ExpectNearReference(RunLayout(protein, TiProbs_Generic, 0.25), "wag20 P", 0, "protein, pinvar 0.5");
 }
 
 // An estimated amino-acid model: the model whose number is the truncated
@@ -176,27 +176,27 @@ TEST(TiProbs, EffectiveLengthsOfTheEigenSystemModels)
 TEST(TiProbs, EstimatedAminoAcidModelIsTheTruncatedValue)
 {
     ASSERT_EQ(InitAminoAcidModels(), 0);
-    DivisionSpec protein;
+    DivisionLayout protein;
     protein.dataType = PROTEIN;
     protein.numModelStates = 20;
     protein.aaModelId = -1;
     protein.aaModelValue = 5.7;
     protein.pi = std::vector<double>(aaModelTables[5].pi, aaModelTables[5].pi + 20);
-    ExpectNearReference(RunSpec(protein, TiProbs_Generic, 0.5), "wag20 P", 0, "model 5.7");
+    ExpectNearReference(RunLayout(protein, TiProbs_Generic, 0.5), "wag20 P", 0, "model 5.7");
 }
 
 // A 4-category gamma model writes four matrices, category by category.
 TEST(TiProbs, GammaCategoriesFollowEachOther)
 {
-    DivisionSpec s = Nucleotide(6);
+    DivisionLayout s = Nucleotide(6);
     s.gammaRates = {0.5, 1.0, 2.0, 0.74};
-    std::vector<float> p = RunSpec(s, TiProbs_Generic, 0.185);
+    std::vector<float> p = RunLayout(s, TiProbs_Generic, 0.185);
     ASSERT_EQ(p.size(), 64u);
     ExpectNearReference(p, "gtr4 P", 32, "category 2");
-    DivisionSpec one = Nucleotide(6);
+    DivisionLayout one = Nucleotide(6);
     one.gammaRates.clear();
-    ExpectNear(p, RunSpec(one, TiProbs_Generic, 0.185 * 0.5), 0, "category 0");
-    ExpectNear(p, RunSpec(one, TiProbs_Generic, 0.185 * 0.74), 48, "category 3");
+    ExpectNear(p, RunLayout(one, TiProbs_Generic, 0.185 * 0.5), 0, "category 0");
+    ExpectNear(p, RunLayout(one, TiProbs_Generic, 0.185 * 0.74), 48, "category 3");
 }
 
 // Covarion with gamma categories: one eigen system per category rate, each
@@ -204,7 +204,7 @@ TEST(TiProbs, GammaCategoriesFollowEachOther)
 // rate by hand.
 TEST(TiProbs, CovarionCategoriesHaveTheirOwnSystems)
 {
-    DivisionSpec s;
+    DivisionLayout s;
     s.numModelStates = 8;
     s.nst = 2;
     s.kappa = 3.0;
@@ -213,7 +213,7 @@ TEST(TiProbs, CovarionCategoriesHaveTheirOwnSystems)
     s.sOff = 0.9;
     s.gammaRates = gamma4;
     s.nCijkParts = 4;
-    std::vector<float> p = RunSpec(s, TiProbs_GenericMultiCijk, 0.25);
+    std::vector<float> p = RunLayout(s, TiProbs_GenericMultiCijk, 0.25);
     ASSERT_EQ(p.size(), 4u * 64u);
     ExpectNearReference(p, "covarion8 P", 2 * 64, "rate 1.6");
 
@@ -232,7 +232,7 @@ TEST(TiProbs, CovarionCategoriesHaveTheirOwnSystems)
     FreeSquareDoubleMatrix(q);
 
     ASSERT_EQ(InitAminoAcidModels(), 0);
-    DivisionSpec protein;
+    DivisionLayout protein;
     protein.dataType = PROTEIN;
     protein.numModelStates = 40;
     protein.aaModelId = 1;
@@ -241,14 +241,14 @@ TEST(TiProbs, CovarionCategoriesHaveTheirOwnSystems)
     protein.sOff = 0.2;
     protein.gammaRates = {0.7, 1.3};
     protein.nCijkParts = 2;
-    ExpectNearReference(RunSpec(protein, TiProbs_GenericMultiCijk, 0.3), "jones40 P", 0, "protein rate 0.7");
+    ExpectNearReference(RunLayout(protein, TiProbs_GenericMultiCijk, 0.3), "jones40 P", 0, "protein rate 0.7");
 }
 
 // Standard characters with equal frequencies: one block per state count,
 // unordered k = 2 to 10 then ordered k = 3 to 6, each with its categories.
 TEST(TiProbs, StandardEqualFrequencyBlocks)
 {
-    DivisionSpec s;
+    DivisionLayout s;
     s.dataType = STANDARD;
     s.numModelStates = 10;
     s.freqSubtype = SYMPI_EQUAL;
@@ -263,7 +263,7 @@ TEST(TiProbs, StandardEqualFrequencyBlocks)
         size += 2 * k * k;
     }
     s.tiProbSize = size;
-    std::vector<float> p = RunSpec(s, TiProbs_Standard, 0.4);
+    std::vector<float> p = RunLayout(s, TiProbs_Standard, 0.4);
 
     size_t offset = 0;
     for (auto [k, ordered] : blocks) {
@@ -289,7 +289,7 @@ TEST(TiProbs, StandardEqualFrequencyBlocks)
 // has its block at its own tiIndex, whatever the order of the blocks.
 TEST(TiProbs, StandardCharactersWriteTheirBlocksAtTheirTiIndex)
 {
-    DivisionSpec s;
+    DivisionLayout s;
     s.dataType = STANDARD;
     s.numModelStates = 5;
     s.numBetaCats = 2;
@@ -305,7 +305,7 @@ TEST(TiProbs, StandardCharactersWriteTheirBlocksAtTheirTiIndex)
     s.cijkLength = (64 + 8) + (125 + 10);
     s.nCijkParts = 2;
     s.tiProbSize = 98;
-    std::vector<float> p = RunSpec(s, TiProbs_Standard, 0.4);
+    std::vector<float> p = RunLayout(s, TiProbs_Standard, 0.4);
 
     ExpectNearReference(p, "ordered4 P", 66 + 16, "4-state character, t = 0.6");
     ExpectNearReference(p, "unordered5 P", 16 + 25, "5-state character, t = 0.6");
@@ -327,7 +327,7 @@ TEST(TiProbs, StandardCharactersWriteTheirBlocksAtTheirTiIndex)
 struct MemberCase {
     std::string name;
     int (*member)(TreeNode *, int, int);
-    DivisionSpec spec;
+    DivisionLayout layout;
     int n;
 };
 
@@ -339,20 +339,20 @@ std::vector<MemberCase> MemberCases()
     cases.push_back({"F81", TiProbs_F81, Nucleotide(1), 4});
     cases.push_back({"HKY", TiProbs_HKY, Nucleotide(2), 4});
     cases.push_back({"Generic", TiProbs_Generic, Nucleotide(6), 4});
-    DivisionSpec covarion = Nucleotide(6);
+    DivisionLayout covarion = Nucleotide(6);
     covarion.numModelStates = 8;
     covarion.sOn = 0.4;
     covarion.sOff = 0.9;
     covarion.nCijkParts = 4;
     cases.push_back({"GenericMultiCijk", TiProbs_GenericMultiCijk, covarion, 8});
-    DivisionSpec restriction;
+    DivisionLayout restriction;
     restriction.dataType = RESTRICTION;
     restriction.numModelStates = 2;
     restriction.pi = {0.3, 0.7};
     restriction.gammaRates = gamma4;
     restriction.cijkLength = 0;
     cases.push_back({"Restriction", TiProbs_Restriction, restriction, 2});
-    DivisionSpec equal;
+    DivisionLayout equal;
     equal.dataType = STANDARD;
     equal.numModelStates = 5;
     equal.freqSubtype = SYMPI_EQUAL;
@@ -361,7 +361,7 @@ std::vector<MemberCase> MemberCases()
     equal.isTiNeeded[5 - 2] = 1;
     equal.tiProbSize = 25;
     cases.push_back({"StandardEqual", TiProbs_Standard, equal, 5});
-    DivisionSpec own;
+    DivisionLayout own;
     own.dataType = STANDARD;
     own.numModelStates = 5;
     own.freqSubtype = SYMPI_UNI_MS;
@@ -381,7 +381,7 @@ class Members : public testing::TestWithParam<MemberCase> {};
 TEST_P(Members, LengthZeroGivesTheIdentity)
 {
     const MemberCase &c = GetParam();
-    std::vector<float> p = RunSpec(c.spec, c.member, 0.0);
+    std::vector<float> p = RunLayout(c.layout, c.member, 0.0);
     for (size_t m = 0; m < p.size() / (c.n * c.n); m++)
         for (int i = 0; i < c.n; i++)
             for (int j = 0; j < c.n; j++)
@@ -391,7 +391,7 @@ TEST_P(Members, LengthZeroGivesTheIdentity)
 TEST_P(Members, RowsSumToOne)
 {
     const MemberCase &c = GetParam();
-    std::vector<float> p = RunSpec(c.spec, c.member, 0.37);
+    std::vector<float> p = RunLayout(c.layout, c.member, 0.37);
     for (size_t row = 0; row < p.size() / c.n; row++) {
         double sum = 0.0;
         for (int j = 0; j < c.n; j++) {
@@ -423,7 +423,7 @@ TEST(TiProbs, TheNodesSpaceBitSelectsTheRow)
 TEST(TiProbs, ProportionOfInvariableSitesOfOneIsRefused)
 {
     for (auto member : {TiProbs_F81, TiProbs_HKY, TiProbs_Generic}) {
-        DivisionSpec s = Nucleotide(member == TiProbs_F81 ? 1 : member == TiProbs_HKY ? 2 : 6);
+        DivisionLayout s = Nucleotide(member == TiProbs_F81 ? 1 : member == TiProbs_HKY ? 2 : 6);
         s.pinvar = 1.0;
         DivisionFixture f(s);
         int result = 0;
@@ -438,7 +438,7 @@ TEST(TiProbs, ProportionOfInvariableSitesOfOneIsRefused)
                   "   The proportion of invariable sites of division 1 is 1.000000: no site could\n"
                   "   change, and the likelihood cannot be computed. Use a proportion below 1.0\n");
     }
-    DivisionSpec s = Nucleotide(1);
+    DivisionLayout s = Nucleotide(1);
     s.pinvar = 0.99;
     DivisionFixture f(s);
     testing::internal::CaptureStdout();
