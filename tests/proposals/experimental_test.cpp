@@ -476,7 +476,8 @@ std::ostream &operator<<(std::ostream &os, const RowCase &c) { return os << c.sh
 
 class ExperimentalRows : public ::testing::TestWithParam<RowCase> {};
 
-std::string RunRows(const std::vector<int> &rows, int ntax, std::string *dirOut)
+std::string RunRows(const std::vector<int> &rows, int ntax, std::string *dirOut, int ngen = 40000,
+                    int samplefreq = 20)
 {
     std::string dir = MakeTempDir();
     WriteFile(dir, "d.nex", Dna(ntax) + "begin cladora;\nset autoclose=yes nowarnings=yes autooverwrite=yes;\nend;\n");
@@ -493,8 +494,9 @@ std::string RunRows(const std::vector<int> &rows, int ntax, std::string *dirOut)
     for (int r : rows)
         moveTypes[r].relProposalProb = 1.0;
     userLevel = 3;
-    std::string out = RunLine("mcmc data=no nruns=1 nchains=1 mcmcdiagn=no printfreq=100000 ngen=40000 samplefreq=20 "
-                              "seed=11 filename=" + dir + "/r;");
+    std::string out = RunLine("mcmc data=no nruns=1 nchains=1 mcmcdiagn=no printfreq=100000000 ngen=" +
+                              std::to_string(ngen) + " samplefreq=" + std::to_string(samplefreq) +
+                              " seed=11 filename=" + dir + "/r;");
     userLevel = savedLevel;
     for (int i = 0; i < numMoveTypes; i++)
         moveTypes[i].relProposalProb = saved[(size_t)i];
@@ -534,5 +536,45 @@ TEST(ExperimentalRows, AllRowsTogetherEndOnFourTaxa)
     ASSERT_TRUE(priorsampling::ReadTreeFile(dir + "/r.t", &trees, &error)) << error << out;
     EXPECT_EQ(trees.trees.size(), 2001u) << out;
 }
+
+// A longer run of some rows: the tree length of its parameter file has the
+// mean of seven Exp(10) branches, 0.7, within four batch-means standard
+// errors, with an effective sample size that makes the check worth having.
+// The slider keeps the sum of two branches and moves the tree length slowly.
+struct RowLengthCase {
+    RowCase row;
+    int generations;
+};
+
+std::ostream &operator<<(std::ostream &os, const RowLengthCase &c) { return os << c.row.shortName; }
+
+class ExperimentalRowLengths : public ::testing::TestWithParam<RowLengthCase> {};
+
+TEST_P(ExperimentalRowLengths, TheRowAloneSamplesTheTreeLengthPrior)
+{
+    const RowCase &c = GetParam().row;
+    std::string dir;
+    const int ngen = CLD_SANITIZED ? 20000 : GetParam().generations;
+    std::string out = RunRows({c.row}, 5, &dir, ngen, 50);
+    priorsampling::ParamSamples p;
+    std::string error;
+    ASSERT_TRUE(priorsampling::ReadParamFile(dir + "/r.p", &p, &error)) << error << out;
+    std::vector<double> tl = priorsampling::AfterBurnin(p.Column("TL"), 0.1);
+    ASSERT_EQ(tl.size(), (size_t)(ngen / 50 + 1) - (size_t)((double)(ngen / 50 + 1) * 0.1)) << out;
+    if (CLD_SANITIZED)
+        return;
+    priorsampling::BatchStats b = priorsampling::BatchMeans(tl);
+    EXPECT_NEAR(b.mean, 0.7, 4.0 * b.se) << c.shortName << " ESS " << b.ess;
+    EXPECT_GT(b.ess, 500.0) << c.shortName;
+    EXPECT_NEAR(b.variance, 0.07, 0.15 * 0.07) << c.shortName << " ESS " << b.ess;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ExperimentalRowLengths,
+                         ::testing::Values(RowLengthCase{{"eSPR1", 7}, 1000000}, RowLengthCase{{"eTBR3", 14}, 1000000},
+                                           RowLengthCase{{"eSS", 10}, 1000000}, RowLengthCase{{"rSPR3", 36}, 1000000},
+                                           RowLengthCase{{"bslider", 50}, 4000000}),
+                         [](const ::testing::TestParamInfo<RowLengthCase> &i) {
+                             return std::string(i.param.row.shortName);
+                         });
 
 }  // namespace
