@@ -463,6 +463,46 @@ INSTANTIATE_TEST_SUITE_P(Moves, ExperimentalStill,
                                            StillCase{kMoves[10], 3}),
                          [](const ::testing::TestParamInfo<StillCase> &i) { return std::string(i.param.move.name); });
 
+// The branch slider whose moving node is the root tip's neighbour: seeds are
+// stepped until the first node drawn hangs from the root tip; each such
+// proposal ends with a whole tree, and some of them change the topology.
+TEST(ExperimentalMoves, SliderMovesWhenItsNodeHangsFromTheRootTip)
+{
+    MoveChain chain(Dna(6), "");
+    ASSERT_TRUE(chain.ok) << chain.out;
+    Param *topology = MoveChain::OfKind(P_TOPOLOGY);
+    std::vector<double> tuning = MoveChain::Tuning(UnrootedNodeSlider, topology);
+    int found = 0, changed = 0;
+    for (int start = 1; start < 2000 && found < 40; start++) {
+        Tree *before = MoveChain::CurrentTree(0);
+        // Seeds close together draw close first numbers: spread them.
+        const int first = 1 + start * 1000003;
+        int s = first;
+        const TreeNode *p;
+        do {
+            p = before->allDownPass[(int)(RandomNumber(&s) * before->nNodes)];
+        } while (p->anc == nullptr);
+        if (p->anc->anc != nullptr)
+            continue;
+        found++;
+        const auto splits = SplitsOf(before);
+        MoveChain::CopyAndFlip();
+        Tree *t = MoveChain::CurrentTree(0);
+        double lnPrior = 0.0, lnProposal = 0.0;
+        int seed = first;
+        abortMove = 0;
+        ASSERT_EQ(UnrootedNodeSlider(topology, 0, &seed, &lnPrior, &lnProposal, tuning.data()), 0) << start;
+        if (abortMove == 0) {
+            ASSERT_TRUE(TreeIsWhole(t, BRLENS_MIN, BRLENS_MAX)) << start;
+            if (SplitsOf(t) != splits)
+                changed++;
+        }
+        curState[0] = 1 - curState[0];
+    }
+    EXPECT_EQ(found, 40);
+    EXPECT_GT(changed, 0);
+}
+
 // The rows at user level 3, reached in process as props would weight them:
 // every rate zero but the row's, then a whole run without data; its tree file
 // holds the 15 five-taxon topologies. A run weighting all the rows together
