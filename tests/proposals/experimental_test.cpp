@@ -503,6 +503,46 @@ TEST(ExperimentalMoves, SliderMovesWhenItsNodeHangsFromTheRootTip)
     EXPECT_GT(changed, 0);
 }
 
+// A slider distance that ends on the moving node's own branch or its
+// sibling's shifts the length between the two and keeps the topology: the
+// down pass is not rebuilt, and only the moved node's branch, its own and its
+// sibling's change length.
+TEST(ExperimentalMoves, SliderEndingBesideItsNodeKeepsTheDownPass)
+{
+    MoveChain chain(Dna(6), "");
+    ASSERT_TRUE(chain.ok) << chain.out;
+    Param *topology = MoveChain::OfKind(P_TOPOLOGY);
+    std::vector<double> tuning = MoveChain::Tuning(UnrootedNodeSlider, topology);
+    int kept = 0;
+    for (int start = 1; start <= 400; start++) {
+        const auto splits = SplitsOf(MoveChain::CurrentTree(0));
+        MoveChain::CopyAndFlip();
+        Tree *t = MoveChain::CurrentTree(0);
+        std::vector<int> order;
+        std::vector<double> lengths;
+        for (int k = 0; k < t->nNodes; k++) {
+            order.push_back((int)(t->allDownPass[k] - t->nodes));
+            lengths.push_back(t->allDownPass[k]->length);
+        }
+        double lnPrior = 0.0, lnProposal = 0.0;
+        int seed = 1 + start * 1000003;
+        abortMove = 0;
+        ASSERT_EQ(UnrootedNodeSlider(topology, 0, &seed, &lnPrior, &lnProposal, tuning.data()), 0) << start;
+        if (abortMove == 0 && SplitsOf(t) == splits) {
+            kept++;
+            int changedLengths = 0;
+            for (int k = 0; k < t->nNodes; k++) {
+                ASSERT_EQ((int)(t->allDownPass[k] - t->nodes), order[(size_t)k]) << "down pass rebuilt, " << start;
+                if (t->allDownPass[k]->length != lengths[(size_t)k])
+                    changedLengths++;
+            }
+            EXPECT_LE(changedLengths, 3) << start;
+        }
+        curState[0] = 1 - curState[0];
+    }
+    EXPECT_GT(kept, 20);
+}
+
 // The rows at user level 3, reached in process as props would weight them:
 // every rate zero but the row's, then a whole run without data; its tree file
 // holds the 15 five-taxon topologies. A run weighting all the rows together
