@@ -49,6 +49,27 @@ const char *NextToken(const SampleReading &r, int *kind)
     return sumpToken;
 }
 
+// The next token of the line that is not inside a comment ("[" ... "]");
+// the closing "]" itself is returned. inComment carries an open comment from
+// line to line. An empty token ends the line.
+const char *NextTokenOutsideComments(const SampleReading &r, int *kind, int *inComment)
+{
+    for (;;) {
+        const char *tkn = NextToken(r, kind);
+        if (tkn[0] == '\0')
+            return tkn;
+        if (*kind == TK_LBRACKET) {
+            *inComment = 1;
+            continue;
+        }
+        if (*kind == TK_RBRACKET)
+            *inComment = 0;
+        else if (*inComment)
+            continue;
+        return tkn;
+    }
+}
+
 void SetCursor(const SampleReading &r, const char *line)
 {
     if (r.reader == SAMPLE_READER_PLOT)
@@ -384,17 +405,9 @@ int ReadOpenSampleFile(const SampleReading &r, FILE **fpp, int burnin)
         SetCursor(r, sampleLine);
         for (;;) {
             int kind;
-            const char *tkn = NextToken(r, &kind);
+            const char *tkn = NextTokenOutsideComments(r, &kind, &inComment);
             if (tkn[0] == '\0')
                 break;
-            if (kind == TK_LBRACKET) {
-                inComment = 1;
-                continue;
-            }
-            if (kind == TK_RBRACKET)
-                inComment = 0;
-            else if (inComment)
-                continue;
             if (kind == TK_NUMBER)
                 numbers++;
             else if (kind != TK_DASH && kind != TK_NONE)
@@ -478,17 +491,9 @@ int ReadOpenSampleFile(const SampleReading &r, FILE **fpp, int burnin)
         SetCursor(r, sampleLine);
         for (;;) {
             int kind;
-            const char *tkn = NextToken(r, &kind);
+            const char *tkn = NextTokenOutsideComments(r, &kind, &inComment);
             if (tkn[0] == '\0')
                 break;
-            if (kind == TK_LBRACKET) {
-                inComment = 1;
-                continue;
-            }
-            if (kind == TK_RBRACKET)
-                inComment = 0;
-            else if (inComment)
-                continue;
             if (kind == TK_NUMBER && IsConvertible(tkn))
                 numbers++;
             else if (kind != TK_DASH && kind != TK_NONE)
@@ -570,17 +575,9 @@ int ReadOpenSampleFile(const SampleReading &r, FILE **fpp, int burnin)
         SetCursor(r, sampleLine);
         for (;;) {
             int kind;
-            const char *tkn = NextToken(r, &kind);
+            const char *tkn = NextTokenOutsideComments(r, &kind, &inComment);
             if (tkn[0] == '\0')
                 break;
-            if (kind == TK_LBRACKET) {
-                inComment = 1;
-                continue;
-            }
-            if (kind == TK_RBRACKET)
-                inComment = 0;
-            else if (inComment)
-                continue;
             double x;
             if (kind == TK_NUMBER && ConvertNumber(tkn, &x)) {
                 if (valuesRead >= blockSize) {
