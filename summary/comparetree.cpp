@@ -48,40 +48,6 @@ double *LengthsOfTree(int f, int t)
     return (f == 0 ? fullCompTreePartLengths1 : fullCompTreePartLengths2) + (size_t)t * 2 * numTaxa;
 }
 
-// Prints the names of the taxa whose flag is set as one sentence, wrapped
-// after about 60 characters; 1 after a message when a name is missing.
-int PrintCompTaxonList(const int *listed, int count)
-{
-    LogPrint("%s      ", indent);
-    int lineLength = 0;
-    int k = 0;
-    for (int i = 0; i < numTaxa; i++) {
-        if (!listed[i])
-            continue;
-        char name[NAME_LIST_ENTRY] = "";
-        if (GetNameFromList(taxaNames, name, i + 1)) {
-            LogPrint("%s   Could not find taxon %d\n", indent, i + 1);
-            return 1;
-        }
-        lineLength += (int)strlen(name) + 2;
-        if (lineLength > 60) {
-            LogPrint("\n%s      ", indent);
-            lineLength = 0;
-        }
-        if (count == 1)
-            LogPrint("%s\n", name);
-        else if (count == 2 && k == 0)
-            LogPrint("%s ", name);
-        else if (k == count - 1)
-            LogPrint("and %s\n", name);
-        else
-            LogPrint("%s, ", name);
-        k++;
-    }
-    LogPrint("\n");
-    return 0;
-}
-
 // The absent and the pruned taxa of the trees read so far, and the number
 // of taxa compared; 1 after a message.
 int ReportCompTaxa(int *numCompared)
@@ -102,7 +68,7 @@ int ReportCompTaxa(int *numCompared)
             LogPrint("%s   The following species was absent from trees:\n", indent);
         else
             LogPrint("%s   The following %d species were absent from trees:\n", indent, count);
-        rc = PrintCompTaxonList(listed, count);
+        rc = PrintTaxonList(listed, count);
     }
     count = 0;
     for (int i = 0; i < numTaxa; i++) {
@@ -114,7 +80,7 @@ int ReportCompTaxa(int *numCompared)
             LogPrint("%s   The following species was pruned from trees:\n", indent);
         else
             LogPrint("%s   The following %d species were pruned from trees:\n", indent, count);
-        rc = PrintCompTaxonList(listed, count);
+        rc = PrintTaxonList(listed, count);
     }
     free(listed);
     *numCompared = 0;

@@ -313,6 +313,9 @@ void FreeSampleBuffers();
 // command (its table name, such as "Sump") is selected again, so that the
 // dispatcher's error names it; returns 1.
 int FailSummaryCommand(const char *commandName);
+// Prints the names of the taxa whose flag is set as one sentence, wrapped
+// after about 60 characters; 1 after a message when a name is missing.
+int PrintTaxonList(const int *listed, int count);
 
 // ---------------------------------------------------------------------------
 // sump: settings, command and statistics

@@ -86,8 +86,11 @@ double LengthVariance(int k)
     return numPosBrlens[k] > 1 ? sBrlens[k] / (numPosBrlens[k] - 1) : 0.0;
 }
 
-// Prints the taxa whose flag is set, as one sentence, wrapped.
-void PrintTaxonList(const int *listed, int count)
+}  // namespace
+
+// Prints the names of the taxa whose flag is set as one sentence, wrapped
+// after about 60 characters; 1 after a message when a name is missing.
+int PrintTaxonList(const int *listed, int count)
 {
     LogPrint("%s      ", indent);
     int lineLength = 0;
@@ -96,7 +99,10 @@ void PrintTaxonList(const int *listed, int count)
         if (!listed[i])
             continue;
         char name[NAME_LIST_ENTRY] = "";
-        GetNameFromList(taxaNames, name, i + 1);
+        if (GetNameFromList(taxaNames, name, i + 1)) {
+            LogPrint("%s   Could not find taxon %d\n", indent, i + 1);
+            return 1;
+        }
         lineLength += (int)strlen(name) + 2;
         if (lineLength > 60) {
             LogPrint("\n%s      ", indent);
@@ -113,7 +119,10 @@ void PrintTaxonList(const int *listed, int count)
         k++;
     }
     LogPrint("\n");
+    return 0;
 }
+
+namespace {
 
 void PrintAbsentAndPrunedTaxa()
 {
