@@ -279,7 +279,10 @@ void SortTreeParts(int *a, int left, int right)
     }
 }
 
-void SortInts(int *item, int *assoc, int left, int right, int descending)
+// The quicksort of integers that both sorts below share; assoc follows the
+// items when given.
+template <typename A>
+void SortIntsCarrying(int *item, A *assoc, int left, int right, int descending)
 {
     while (left < right) {
         int pivot = item[(left + right) / 2];
@@ -305,44 +308,21 @@ void SortInts(int *item, int *assoc, int left, int right, int descending)
             }
         } while (i <= j);
         if (left < j)
-            SortInts(item, assoc, left, j, descending);
+            SortIntsCarrying(item, assoc, left, j, descending);
         if (!(i < right))
             break;
         left = i;
     }
 }
 
+void SortInts(int *item, int *assoc, int left, int right, int descending)
+{
+    SortIntsCarrying(item, assoc, left, right, descending);
+}
+
 void SortIntsWithDoubles(int *item, double *assoc, int left, int right, int descending)
 {
-    while (left < right) {
-        int pivot = item[(left + right) / 2];
-        int i = left, j = right;
-        do {
-            if (descending == 1) {
-                while (pivot < item[i] && i < right)
-                    i++;
-                while (item[j] < pivot && j > left)
-                    j--;
-            } else {
-                while (item[i] < pivot && i < right)
-                    i++;
-                while (pivot < item[j] && j > left)
-                    j--;
-            }
-            if (i <= j) {
-                Swap(item, i, j);
-                if (assoc != nullptr)
-                    Swap(assoc, i, j);
-                i++;
-                j--;
-            }
-        } while (i <= j);
-        if (left < j)
-            SortIntsWithDoubles(item, assoc, left, j, descending);
-        if (!(i < right))
-            break;
-        left = i;
-    }
+    SortIntsCarrying(item, assoc, left, right, descending);
 }
 
 void SortIntArray(int *item, int *assoc, int n, int descending)
