@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "proposals/movechain.h"
+#include "proposals/rowrun.h"
 
 namespace {
 
@@ -559,29 +560,8 @@ class ExperimentalRows : public ::testing::TestWithParam<RowCase> {};
 std::string RunRows(const std::vector<int> &rows, int ntax, std::string *dirOut, int ngen = 40000,
                     int samplefreq = 20)
 {
-    std::string dir = MakeTempDir();
-    WriteFile(dir, "d.nex", Dna(ntax) + "begin cladora;\nset autoclose=yes nowarnings=yes autooverwrite=yes;\nend;\n");
-    SetDivisions({DNA});
-    RunLine("execute " + dir + "/d.nex;");
-    if (numMoveTypes == 0)
-        SetUpMoveTypes();
-    const int savedLevel = userLevel;
-    std::vector<double> saved;
-    for (int i = 0; i < numMoveTypes; i++) {
-        saved.push_back(moveTypes[i].relProposalProb);
-        moveTypes[i].relProposalProb = 0.0;
-    }
-    for (int r : rows)
-        moveTypes[r].relProposalProb = 1.0;
-    userLevel = 3;
-    std::string out = RunLine("mcmc data=no nruns=1 nchains=1 mcmcdiagn=no printfreq=100000000 ngen=" +
-                              std::to_string(ngen) + " samplefreq=" + std::to_string(samplefreq) +
-                              " seed=11 filename=" + dir + "/r;");
-    userLevel = savedLevel;
-    for (int i = 0; i < numMoveTypes; i++)
-        moveTypes[i].relProposalProb = saved[(size_t)i];
-    *dirOut = dir;
-    return out;
+    return ::RunRows(Dna(ntax), "", rows,
+                   "ngen=" + std::to_string(ngen) + " samplefreq=" + std::to_string(samplefreq) + " seed=11", dirOut);
 }
 
 TEST_P(ExperimentalRows, TheRowAloneSamplesEveryTopology)

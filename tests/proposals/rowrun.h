@@ -1,0 +1,45 @@
+// A whole mcmc run in process with only some rows of the move-type table
+// weighted, as props would weight them, at the experimental user level that
+// no command reaches: every other row gets relative probability 0 for the
+// run, the user level and the rates are put back afterwards.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "common/cldrun.h"
+#include "mcmc/mcmc.h"
+#include "model/inprocess.h"
+
+// The run reads the file made of nexus and a private block of the commands,
+// then runs "mcmc <options> filename=<dir>/r;" with data=no and one chain of
+// one run unless the options say otherwise. *dirOut is the folder of the
+// sample files; the result is what the run printed.
+inline std::string RunRows(const std::string &nexus, const std::string &commands, const std::vector<int> &rows,
+                           const std::string &options, std::string *dirOut, int *status = nullptr)
+{
+    std::string dir = MakeTempDir();
+    WriteFile(dir, "d.nex",
+              nexus + "begin cladora;\nset autoclose=yes nowarnings=yes autooverwrite=yes;\n" + commands + "\nend;\n");
+    SetDivisions({DNA});
+    std::string out = RunLine("execute " + dir + "/d.nex;");
+    if (numMoveTypes == 0)
+        SetUpMoveTypes();
+    const int savedLevel = userLevel;
+    std::vector<double> saved;
+    for (int i = 0; i < numMoveTypes; i++) {
+        saved.push_back(moveTypes[i].relProposalProb);
+        moveTypes[i].relProposalProb = 0.0;
+    }
+    for (int r : rows)
+        moveTypes[r].relProposalProb = 1.0;
+    userLevel = 3;
+    out += RunLine("mcmc data=no nruns=1 nchains=1 mcmcdiagn=no printfreq=100000000 " + options + " filename=" +
+                       dir + "/r;",
+                   status);
+    userLevel = savedLevel;
+    for (int i = 0; i < numMoveTypes; i++)
+        moveTypes[i].relProposalProb = saved[(size_t)i];
+    *dirOut = dir;
+    return out;
+}
