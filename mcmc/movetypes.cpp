@@ -271,4 +271,5 @@ void SetUpMoveTypes()
     moveTypes[41].proposalFn = Move_Speciation_M;
     moveTypes[47].proposalFn = Move_Theta;
     moveTypes[49].proposalFn = Move_TreeHeight;
+    moveTypes[32].proposalFn = Move_ParsEraser1;
 }

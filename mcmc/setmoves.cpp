@@ -14,6 +14,8 @@ namespace {
 
 constexpr int ALLOC_MOVES = 48;
 constexpr double MIN_WEIGHT = 1e-5;     // weights at or below it leave the move out
+constexpr int ROW_PARS_ERASER = 32;     // redraws pieces of six terminals and the rest of the tree
+constexpr int MIN_TAXA_PARS_ERASER = 7;
 
 int *moveCounts = nullptr;              // nAccepted and nTried of all moves
 
@@ -43,8 +45,15 @@ int SetMoves()
     for (int i = 0; i < numParams; i++)
         for (int r = 0; r < NUM_MOVE_TYPES; r++)
             for (int a = 0; a < moveTypes[r].nApplicable; a++)
-                if (moveTypes[r].applicableTo[a] == params[i].paramSubtype && IsInUse(&moveTypes[r], &params[i]))
+                if (moveTypes[r].applicableTo[a] == params[i].paramSubtype && IsInUse(&moveTypes[r], &params[i])) {
+                    if (r == ROW_PARS_ERASER && numLocalTaxa < MIN_TAXA_PARS_ERASER) {
+                        // A tree of fewer taxa holds no piece of six terminals.
+                        LogPrint("%s   The move %s needs at least %d taxa in use; this analysis has %d\n", indent,
+                                 moveTypes[r].name, MIN_TAXA_PARS_ERASER, numLocalTaxa);
+                        return 1;
+                    }
                     count++;
+                }
 
     if (allocFlags[ALLOC_MOVES] == 1) {
         LogPrint("%s   Space for moves is not free in SetMoves\n", indent);

@@ -291,3 +291,39 @@ int Move_RanSPR1(Param *param, int chain, int *seed, double *lnPriorRatio, doubl
 int Move_RanSPR2(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio, double *mvp);
 int Move_RanSPR3(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio, double *mvp);
 int Move_RanSPR4(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio, double *mvp);
+
+// ---------------------------------------------------------------------------
+// Parsimony eraser (row 32, user level 3)
+// ---------------------------------------------------------------------------
+// The state of the exhaustive search over the topologies of a piece.
+struct TreeInfo {
+    double curScore;           // parsimony length of the topology just scored
+    double minScore;           // smallest length met so far; the weights are relative to it
+    double totalProb;          // sum of the weights of the topologies scored so far
+    double stopProb;           // stop as soon as totalProb reaches it; -1 enumerates everything
+    double warp;               // probability of change per character
+    TreeNode **leaf;           // the scratch tree's leaves in allDownPass order, its root tip last
+    TreeNode **vertex;         // its interior nodes in allDownPass order
+};
+// The marked nodes of t, a connected piece, copied into subtree (in t's
+// allDownPass order) with their index, length and clSpace words; the node
+// above the piece's top becomes subtree's root tip. Then subtree's down
+// passes are rebuilt and it takes t's isRooted, nRelParts and relParts.
+void CopySubtreeToTree(Tree *t, Tree *subtree);
+// Every node from the root's child down to top's ancestor gets, in its
+// current parsimony rows, the Fitch set of the unrooted tree t outside its
+// child toward top; top's ancestor thus holds the set of the tree outside
+// top's subtree (nothing to do when top's ancestor is the root tip).
+void FitchDownPassOutsidePiece(Tree *t, TreeNode *top, int chain);
+// Fills leaf and vertex, builds the first three-leaf topology and enumerates
+// every topology of subtree's leaves by stepwise addition, each weighted by
+// ((warp / 3) / (1 - warp))^(length - minScore); with stopProb above 0 it
+// stops at the first topology at which the running sum reaches stopProb and
+// leaves subtree in it. 0.
+int ExhaustiveParsimonySearchStart(Tree *subtree, int chain, TreeInfo *tInfo);
+void ExhaustiveParsimonySearch(Tree *subtree, int chain, int depth, TreeInfo *tInfo);
+// A random piece of six terminals erased and redrawn among its 945
+// topologies by parsimony, its eleven branches redrawn from Beta
+// distributions around their parsimony lengths (the tuning values are not
+// read). Needs the parsimony sets and at least 7 taxa.
+int Move_ParsEraser1(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio, double *mvp);
