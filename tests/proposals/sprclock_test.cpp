@@ -5,11 +5,14 @@
 // its labelled dump in the written order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "proposals/movechain.h"
+#include "proposals/rowrun.h"
 
 namespace {
 
@@ -112,6 +115,148 @@ TEST_P(SprClockPrior, SamplesTheClockPrior)
 
 INSTANTIATE_TEST_SUITE_P(
     Clock, SprClockPrior,
+    ::testing::Values(SprClockCase{"Uniform", "prset brlenspr=clock:uniform", 0.5},
+                      SprClockCase{"BirthRate2",
+                                   "prset brlenspr=clock:birthdeath speciationpr=fixed(2) extinctionpr=fixed(0)",
+                                   0.343482}),
+    [](const auto &info) { return std::string(info.param.label); });
+
+// The rows of the three moves: the clock SPR along a path, the tree-height
+// multiplier and the clock node slider.
+constexpr int kSprClockRow = 42, kTreeHeightRow = 49, kNodeSliderRow = 23;
+
+// A rooted tree read back from a .t line: per node its number of tips, its
+// depth above the tips (from the branch lengths) and its children.
+struct RootedNode {
+    int tips = 1;
+    double length = 0.0, depth = 0.0;
+    int left = -1, right = -1;
+};
+
+int ParseRooted(const std::string &s, size_t *pos, std::vector<RootedNode> *nodes)
+{
+    RootedNode n;
+    if (s[*pos] == '(') {
+        (*pos)++;
+        n.left = ParseRooted(s, pos, nodes);
+        (*pos)++;    // ','
+        n.right = ParseRooted(s, pos, nodes);
+        (*pos)++;    // ')'
+        const RootedNode &l = (*nodes)[(size_t)n.left], &r = (*nodes)[(size_t)n.right];
+        n.tips = l.tips + r.tips;
+        n.depth = std::max(l.depth + l.length, r.depth + r.length);
+    } else {
+        *pos = s.find_first_of(":,)", *pos);
+    }
+    if (*pos < s.size() && s[*pos] == ':') {
+        const size_t end = s.find_first_of(",)", *pos + 1);
+        n.length = std::stod(s.substr(*pos + 1, end - *pos - 1));
+        *pos = end;
+    }
+    nodes->push_back(n);
+    return (int)nodes->size() - 1;
+}
+
+// The ranked shape of a rooted five-taxon tree, numbered as FiveTaxonShape
+// numbers it, its height and the mean relative depth of its lower interior
+// nodes.
+struct RootedSample {
+    int shape = -1;
+    double height = 0.0, relative = 0.0;
+};
+
+RootedSample Rooted(const std::string &newick)
+{
+    std::vector<RootedNode> nodes;
+    size_t pos = 0;
+    const int top = ParseRooted(newick, &pos, &nodes);
+    const RootedNode &t = nodes[(size_t)top];
+    const RootedNode &l = nodes[(size_t)t.left], &r = nodes[(size_t)t.right];
+    RootedSample s;
+    if (l.tips == 2 || r.tips == 2) {
+        s.shape = 2;
+    } else {
+        const RootedNode &four = l.tips == 4 ? l : r;
+        s.shape = nodes[(size_t)four.left].tips == 2 ? 1 : 0;
+    }
+    s.height = t.depth;
+    double sum = 0.0;
+    int lower = 0;
+    for (int i = 0; i < (int)nodes.size(); i++) {
+        if (nodes[(size_t)i].left >= 0 && i != top) {
+            sum += nodes[(size_t)i].depth / t.depth;
+            lower++;
+        }
+    }
+    s.relative = sum / lower;
+    return s;
+}
+
+// The acceptance rate in percent that the end-of-run table gives a move, or
+// -1 when the table has no line for it.
+double AcceptedPercent(const std::string &out, const std::string &name)
+{
+    const size_t table = out.find("Acceptance rates for the moves:\n");
+    if (table == std::string::npos)
+        return -1.0;
+    const size_t at = out.find(name + "\n", table);
+    if (at == std::string::npos)
+        return -1.0;
+    const size_t start = out.rfind('\n', at) + 1;
+    const std::string line = out.substr(start, at - start);
+    if (line.find(" %   param. ") == std::string::npos)
+        return -1.0;
+    return std::stod(line);
+}
+
+class SprClockRows : public ::testing::TestWithParam<SprClockCase> {};
+
+// The same priors through a whole run of the three rows alone, read back from
+// the tree file: the ranked shapes, the Exp(1) height and the mean relative
+// depth of the lower interior nodes. Every row takes part: the acceptance
+// table of the run lists each of them.
+TEST_P(SprClockRows, TheThreeRowsSampleTheClockPrior)
+{
+    const SprClockCase &c = GetParam();
+    // The rows' default tuning values: the height mixes slowly.
+    const int ngen = CLD_SANITIZED ? 20000 : 3000000, samplefreq = 50;
+    std::string dir;
+    int status = -1;
+    const std::string out =
+        RunRows(kFive, std::string(c.prset) + " treeheightpr=exponential(1) statefreqpr=fixed(equal);",
+                {kSprClockRow, kTreeHeightRow, kNodeSliderRow},
+                "ngen=" + std::to_string(ngen) + " samplefreq=" + std::to_string(samplefreq) + " seed=5",
+                &dir, &status);
+    ASSERT_EQ(status, 0) << out;
+    EXPECT_EQ(out.find("not available"), std::string::npos) << out;
+    for (int row : {kSprClockRow, kTreeHeightRow, kNodeSliderRow})
+        EXPECT_GT(AcceptedPercent(out, moveTypes[row].name), 1.0) << moveTypes[row].name << "\n" << out;
+    priorsampling::TreeSamples trees;
+    std::string error;
+    ASSERT_TRUE(priorsampling::ReadTreeFile(dir + "/r.t", &trees, &error)) << error << out;
+    ASSERT_EQ(trees.trees.size(), (size_t)(ngen / samplefreq + 1)) << out;
+    if (CLD_SANITIZED)
+        return;
+    std::vector<int> shapes;
+    std::vector<double> heights, relative;
+    for (const auto &t : priorsampling::AfterBurnin(trees.trees, 0.1)) {
+        const RootedSample s = Rooted(t.newick);
+        shapes.push_back(s.shape);
+        heights.push_back(s.height);
+        relative.push_back(s.relative);
+    }
+    priorsampling::ChiSquare x2 = priorsampling::CorrectedChiSquare(shapes, {1.0 / 3.0, 1.0 / 6.0, 0.5});
+    EXPECT_LT(x2.corrected, Critical(x2.df)) << "shapes: X^2 " << x2.x2 << " tau " << x2.tau;
+    for (const auto &[x, mean, what] : {std::tuple{&heights, 1.0, "tree height"},
+                                         std::tuple{&relative, c.relativeDepthMean, "relative depth"}}) {
+        const priorsampling::BatchStats b = priorsampling::BatchMeans(*x);
+        EXPECT_NEAR(b.mean, mean, 4.0 * b.se) << what << ", ESS " << b.ess;
+        EXPECT_GT(b.ess, 300.0) << what;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clock, SprClockRows,
     ::testing::Values(SprClockCase{"Uniform", "prset brlenspr=clock:uniform", 0.5},
                       SprClockCase{"BirthRate2",
                                    "prset brlenspr=clock:birthdeath speciationpr=fixed(2) extinctionpr=fixed(0)",
@@ -248,10 +393,12 @@ TEST(SprClockProposals, LeaveAConsistentClockTree)
         // branch new transition probabilities.
         for (int n = 0; n < t->nNodes; n++) {
             const TreeNode *p = &t->nodes[n];
-            if (p->left != nullptr && p->anc != nullptr && SubtreeText(p, t->nodes) != before[(size_t)n])
+            if (p->left != nullptr && p->anc != nullptr && SubtreeText(p, t->nodes) != before[(size_t)n]) {
                 EXPECT_EQ(p->upDateCl, 1) << "node " << n << ", proposal " << i;
-            if (p->anc != nullptr && p->length != lengths[(size_t)n])
+            }
+            if (p->anc != nullptr && p->length != lengths[(size_t)n]) {
                 EXPECT_EQ(p->upDateTi, 1) << "branch " << n << ", proposal " << i;
+            }
         }
         EXPECT_EQ(t->root->left->upDateCl, 1);
     }
