@@ -546,6 +546,29 @@ int InitParsSets();
 // (a slot that reported a failure) gives -infinity, never a finite value,
 // and leaves the stored values of the divisions as they were.
 double LogLike(int chain);
+// ---- SPR parsimony sets (the parsimony-biased SPR move) ----
+// sprParsMatrix (slot 72, with the rest): a copy of the parsimony matrix in
+// its full layout, numLocalTaxa rows of sprParsRowSize words, each division
+// at sprParsMatrixStart to sprParsMatrixStop. sprParsSets[chain][index]:
+// three consecutive rows of sprParsRowSize words for the node of that index
+// (row 0 the set below the node, row 2 the set above it, row 1 both); a
+// tip's row 0 holds its states. InitSprParsSets must run before
+// InitParsSets compacts the parsimony matrix; 0, or 1 after a message.
+extern unsigned *sprParsMatrix;
+extern unsigned ***sprParsSets;
+extern int sprParsRowSize;
+int InitSprParsSets();
+// Scores the regrafting of a pruned piece (list sub of nSub nodes in post
+// order, v its top node, whose only child is its left) onto every branch of
+// the remaining tree (list cand of nCand nodes in post order, its root tip
+// last): lengths[i] is the weighted Fitch length of the whole tree with the
+// piece attached on the branch below cand[i], summed over the divisions
+// whose upDateAll is 1, under the weights of the chain's heat position; 0
+// for the root. The nodes' parsDown, parsUp and parsTotal hold the lengths
+// below, above and through each branch of the remaining tree.
+void CalcSprParsLengths(int chain, int nCand, int nSub, TreeNode **cand, TreeNode **sub, TreeNode *v,
+                        double *lengths);
+void FreeSprParsSets();            // slot 72
 // ---- The autocorrelated gamma model ----
 // siteJump [54]: per character of the matrix its distance to the nearest
 // earlier character of its hidden Markov chain (excluded ones count), 100

@@ -3,6 +3,7 @@
 #include "likelihood/likelihood.h"
 #include "model/model.h"
 #include "numeric/numeric.h"
+#include "proposals/proposals.h"
 
 #include <cassert>
 #include <csignal>
@@ -138,7 +139,7 @@ static const RunSlot runSlots[] = {
     {38, FreeTermCondLikes},   // termCondLikes
     {50, FreeInvCondLikes},   // invCondLikes
     {67, FreeParsSets},   // parsSets, parsNodeLens
-    {72, nullptr},   // parsimony sets of the parsimony-guided moves
+    {72, FreeSprParsSets},   // sprParsMatrix, sprParsSets
     {39, FreeCompMatrix},
     {40, FreeNumSitesOfPat},
     {41, FreeCompColPos},
@@ -203,6 +204,15 @@ static int CheckInferencesNeedData()
 {
     LogPrint("%s   %s is not available yet\n", indent, step);
     return 1;
+}
+
+// Whether a move in use has this proposal.
+static bool IsProposalInUse(ProposalFn fn)
+{
+    for (int i = 0; i < numMovesInUse; i++)
+        if (moves[i].proposalFn == fn)
+            return true;
+    return false;
 }
 
 // Every failure of the set-up ends here: all run memory is released.
@@ -292,6 +302,10 @@ int DoMcmc()
     if (InitInvCondLikes() == 1)
         return AbandonRun();
     if (InitChainCondLikes() == 1)
+        return AbandonRun();
+    // The biased SPR reads every division in the full layout of the
+    // parsimony matrix, which InitParsSets compacts.
+    if (IsProposalInUse(BiasedSPR) && InitSprParsSets() == 1)
         return AbandonRun();
     if (InitParsSets() == 1)
         return AbandonRun();

@@ -264,6 +264,7 @@ void SetUpMoveTypes()
     moveTypes[6].proposalFn = Move_Extinction_M;
     moveTypes[9].proposalFn = Move_ExtSPRClock;
     moveTypes[42].proposalFn = Move_SPRClock;
+    moveTypes[3].proposalFn = BiasedSPR;
     moveTypes[17].proposalFn = Move_Growth;
     moveTypes[19].proposalFn = Move_LocalClock;
     moveTypes[23].proposalFn = Move_NodeSliderClock;

@@ -293,6 +293,17 @@ int Move_RanSPR3(Param *param, int chain, int *seed, double *lnPriorRatio, doubl
 int Move_RanSPR4(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio, double *mvp);
 
 // ---------------------------------------------------------------------------
+// Parsimony-biased SPR (shown by props at user level 3 only)
+// ---------------------------------------------------------------------------
+// One branch multiplied (mvp[0] lambda), the piece above it or the rest of
+// the tree pruned, and the piece regrafted on a branch of the remaining tree
+// drawn with weight (longest score - score + 1)^warp (mvp[1] the warp) from
+// the parsimony scores of CalcSprParsLengths, at a uniform point of it. Needs
+// the SPR parsimony sets (InitSprParsSets). 1 when its scratch cannot be
+// had or a pruning finds the tree inconsistent (after its message).
+int BiasedSPR(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio, double *mvp);
+
+// ---------------------------------------------------------------------------
 // Parsimony eraser (row 32, user level 3)
 // ---------------------------------------------------------------------------
 // The state of the exhaustive search over the topologies of a piece.

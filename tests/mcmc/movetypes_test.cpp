@@ -63,7 +63,7 @@ TEST_P(MoveTypeRowTest, RowHasItsPublishedValues)
     EXPECT_EQ(mt.parsimonyBased, e.parsimonyBased);
     EXPECT_EQ(mt.level, e.level);
     // Rows whose proposal exists are checked with their moves (tests/proposals).
-    static const std::set<int> withProposal = {0,  1,  2,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18,
+    static const std::set<int> withProposal = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18,
                                                19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40,
                                                41, 42, 43, 44, 45, 46, 47, 48, 49, 50};
     if (withProposal.count(e.row) == 0)
