@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "proposals/movechain.h"
-#include "proposals/rowrun.h"
+#include "proposals/rowwith.h"
 
 namespace {
 
@@ -243,34 +243,6 @@ int OnCorruptedDownPass(Param *param, int chain, int *seed, double *lnPriorRatio
     return Move(param, chain, seed, lnPriorRatio, lnProposalRatio, mvp);
 }
 
-// RunRows of one row with the row's proposal replaced for the run: the row
-// table is set up anew when the matrix is read, so the replacement comes
-// after the file is executed.
-std::string RunRowWith(const std::string &nexus, int row, ProposalFn fn, const std::string &options, int *status)
-{
-    const std::string dir = MakeTempDir();
-    WriteFile(dir, "d.nex", nexus + "begin cladora;\nset autoclose=yes nowarnings=yes autooverwrite=yes;\nend;\n");
-    SetDivisions({DNA});
-    std::string out = RunLine("execute " + dir + "/d.nex;");
-    const int savedLevel = userLevel;
-    std::vector<double> rates;
-    for (int i = 0; i < numMoveTypes; i++) {
-        rates.push_back(moveTypes[i].relProposalProb);
-        moveTypes[i].relProposalProb = i == row ? 1.0 : 0.0;
-    }
-    const ProposalFn saved = moveTypes[row].proposalFn;
-    moveTypes[row].proposalFn = fn;
-    userLevel = 3;
-    out += RunLine("mcmc data=no nruns=1 nchains=1 mcmcdiagn=no printfreq=100000000 " + options + " filename=" +
-                       dir + "/r;",
-                   status);
-    userLevel = savedLevel;
-    moveTypes[row].proposalFn = saved;
-    for (int i = 0; i < numMoveTypes; i++)
-        moveTypes[i].relProposalProb = rates[(size_t)i];
-    return out;
-}
-
 struct OverflowCase {
     const char *name;
     int row;
@@ -294,9 +266,8 @@ TEST_P(RandomSprOverflow, OverflowPrintsTheListingAndEndsTheRun)
     WriteFile(dir, "stdin.txt", "y\n");
     ASSERT_NE(freopen((dir + "/stdin.txt").c_str(), "r", stdin), nullptr);
     corruption = Corruption{};
-    std::string runDir;
     int status = 0;
-    const std::string out = RunRowWith(Dna(130), c.row, c.wrapped, "ngen=1000 samplefreq=10 seed=5", &status);
+    const std::string out = RunRowsWith(Dna(130), "", {c.row}, c.row, c.wrapped, "ngen=1000 samplefreq=10 seed=5", &status);
     EXPECT_EQ(fgetc(stdin), 'y') << "standard input was read";
     ASSERT_NE(freopen("/dev/null", "r", stdin), nullptr);
 

@@ -13,6 +13,7 @@
 
 #include "proposals/movechain.h"
 #include "proposals/rowrun.h"
+#include "proposals/rowwith.h"
 
 namespace {
 
@@ -263,6 +264,75 @@ INSTANTIATE_TEST_SUITE_P(
                                    0.343482}),
     [](const auto &info) { return std::string(info.param.label); });
 
+// Path end B drawn as the root, with a tip as the moved subtree (no slide,
+// so the draws can be replayed: the subtree, end A, end B, the direction and
+// the distance): the distance toward the root is not truncated, so the
+// attachment may go above the old root. The new depth of the travelling node
+// is the old one plus -ln(1 - u) / lambda; the prior ratio is that of the
+// Exp(1) height with the lower depths uniform below it, and the proposal ratio the reverse truncation at the whole
+// way back, -ln(1 - e^(-lambda x new depth)), plus, when the branch changes,
+// the path-end terms ln(nA nB / (nA' nB')) of the tip counts on both sides.
+TEST(SprClockRootEnd, DrawsAnUntruncatedDistance)
+{
+    MoveChain chain(kFive, "prset brlenspr=clock:uniform treeheightpr=exponential(1);");
+    ASSERT_TRUE(chain.ok) << chain.out;
+    Param *topology = MoveChain::OfKind(P_TOPOLOGY);
+    const double lambda = 1.0;
+    const double mvp[2] = {MoveChain::Tuning(Move_SPRClock, topology)[0], lambda};
+    int found = 0, aboveRoot = 0, regrafted = 0;
+    for (int start = 1; start <= 4000 && found < 40; start++) {
+        const int first = 1 + start * 1000003;
+        const Tree *old = MoveChain::CurrentTree();
+        int s = first;
+        const TreeNode *tip;
+        do {
+            tip = old->allDownPass[(int)(RandomNumber(&s) * old->nNodes)];
+        } while (tip->anc == nullptr || tip->anc->anc == nullptr);
+        if (tip->left != nullptr)
+            continue;
+        const TreeNode *detach = tip->anc, *sibling = detach->left == tip ? detach->right : detach->left;
+        const int nA = TipsBelow(sibling), nB = 5 - TipsBelow(detach);
+        RandomNumber(&s);                                    // end A
+        if ((int)(RandomNumber(&s) * (nB + 1)) != 0)         // end B: the root
+            continue;
+        if (RandomNumber(&s) < 0.5)                          // toward end A
+            continue;
+        const double d = -std::log(1.0 - RandomNumber(&s)) / lambda;
+        const double oldDepth = detach->nodeDepth, oldHeight = old->root->left->nodeDepth;
+        const int tipAt = (int)(tip - old->nodes), detachAt = (int)(detach - old->nodes);
+
+        MoveChain::CopyAndFlip();
+        Tree *t = MoveChain::CurrentTree();
+        double lnPrior = 0.0, lnProposal = 0.0, m[2] = {mvp[0], mvp[1]};
+        int seed = first;
+        abortMove = 0;
+        ASSERT_EQ(Move_SPRClock(topology, 0, &seed, &lnPrior, &lnProposal, m), 0) << first;
+        if (abortMove == 0) {
+            found++;
+            SCOPED_TRACE("seed " + std::to_string(first));
+            const TreeNode *moved = &t->nodes[tipAt], *travelled = &t->nodes[detachAt];
+            ASSERT_EQ(moved->anc, travelled);
+            EXPECT_NEAR(travelled->nodeDepth, oldDepth + d, 1e-12);
+            aboveRoot += oldDepth + d > oldHeight ? 1 : 0;
+            const TreeNode *attached = travelled->left == moved ? travelled->right : travelled->left;
+            double expected = -std::log(1.0 - std::exp(-lambda * (oldDepth + d)));
+            if (attached != &t->nodes[sibling - old->nodes]) {
+                regrafted++;
+                const int nA2 = TipsBelow(attached), nB2 = 5 - TipsBelow(travelled);
+                expected += std::log((double)nA * (nB + 1)) - std::log((double)nA2 * (nB2 + 1));
+            }
+            EXPECT_NEAR(lnProposal, expected, 1e-9);
+            // The Exp(1) height and the three lower depths uniform below it.
+            const double height = t->root->left->nodeDepth;
+            EXPECT_NEAR(lnPrior, -(height - oldHeight) - 3.0 * std::log(height / oldHeight), 1e-9);
+        }
+        curState[0] = 1 - curState[0];
+    }
+    EXPECT_GE(found, 20);
+    EXPECT_GT(aboveRoot, 0);
+    EXPECT_GT(regrafted, 0);
+}
+
 // A tip length made negative by hand, which the move does not recompute
 // unless the tip takes part, makes the move fail with its message and dump;
 // over a few seeds both kinds of path end B turn up.
@@ -330,6 +400,36 @@ std::string SubtreeText(const TreeNode *p, const TreeNode *nodes)
         return std::to_string(p - nodes);    // a tip, or the root node above the top
     return "(" + SubtreeText(p->left, nodes) + ":" + std::to_string(p->left->length) + "," +
            SubtreeText(p->right, nodes) + ":" + std::to_string(p->right->length) + ")" + std::to_string(p - nodes);
+}
+
+// The clock SPR on a tree whose first tip was given a negative length.
+int OnNegativeTip(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio, double *mvp)
+{
+    Tree *t = GetTree(param, chain, curState[chain]);
+    for (int i = 0; i < t->nNodes; i++)
+        if (t->nodes[i].left == nullptr && t->nodes[i].anc != nullptr && t->nodes[i].index == 0)
+            t->nodes[i].length = -1.0;
+    return Move_SPRClock(param, chain, seed, lnPriorRatio, lnProposalRatio, mvp);
+}
+
+// The same failure in a whole run: the message, then the dump, then the
+// loop's "Error in move" line, and the run ends with a failure.
+TEST(SprClockDump, AFailureEndsTheRun)
+{
+    int status = 0;
+    const std::string out = RunRowsWith(kFive, "prset brlenspr=clock:uniform;", {kSprClockRow}, kSprClockRow,
+                                        OnNegativeTip, "ngen=1000 samplefreq=10 seed=3", &status);
+    EXPECT_NE(status, 0);
+    const size_t message = out.find("   Negative branch length in SPR clock\n");
+    ASSERT_NE(message, std::string::npos) << out;
+    const size_t dump = out.find("Before:\n", message);
+    ASSERT_NE(dump, std::string::npos) << out;
+    const size_t last = out.find("newAttachmentDepth= ", dump);
+    ASSERT_NE(last, std::string::npos) << out;
+    const size_t error = out.find("Error in move ", last);
+    ASSERT_NE(error, std::string::npos) << out;
+    EXPECT_EQ(out.find("Negative branch length", error), std::string::npos) << "the run went on\n" << out;
+    EXPECT_EQ(out.find("Acceptance rates for the moves", error), std::string::npos) << out;
 }
 
 // Every proposal the move makes, accepted in turn so that the chain wanders
