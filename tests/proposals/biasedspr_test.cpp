@@ -691,6 +691,7 @@ TEST(BiasedSprUniformPrior, NoLengthLeavesThePriorAndTheTreeLengthKeepsItsMean)
 struct SetsCase {
     const char *name;
     int row;
+    const char *options;
     bool builds;
 };
 
@@ -704,8 +705,8 @@ TEST_P(BiasedSprSets, TwoRunsInARowBuildTheSetsOnlyForThisMoveAndFreeThem)
     for (int run = 0; run < 2; run++) {
         std::string dir;
         int status = -1;
-        std::string out = RunRows(ReadFileText(kSignal), kPrior, {c.row}, "ngen=2000 samplefreq=100 seed=9", &dir,
-                                  &status);
+        std::string out = RunRows(ReadFileText(kSignal), kPrior, {c.row},
+                                  std::string("ngen=2000 samplefreq=100 seed=9 ") + c.options, &dir, &status);
         EXPECT_EQ(status, 0) << out;
         EXPECT_EQ(out.find("   Allocating space for SPR parsimony sets\n") != std::string::npos, c.builds) << out;
         EXPECT_EQ(allocFlags[72], 0);
@@ -714,11 +715,43 @@ TEST_P(BiasedSprSets, TwoRunsInARowBuildTheSetsOnlyForThisMoveAndFreeThem)
         std::string error;
         ASSERT_TRUE(priorsampling::ReadTreeFile(dir + "/r.t", &trees, &error)) << error << out;
         EXPECT_EQ(trees.trees.size(), 21u);
+        priorsampling::ParamSamples p;
+        ASSERT_TRUE(priorsampling::ReadParamFile(dir + "/r.p", &p, &error)) << error << out;
+        EXPECT_EQ(p.Column("LnL").size(), 21u);
+        for (double lnL : p.Column("LnL"))
+            EXPECT_TRUE(std::isfinite(lnL)) << out;
+    }
+}
+
+// The smallest trees: four and five taxa, where the root side is often the
+// root tip alone, reach every topology.
+TEST(BiasedSprSmallTrees, FourAndFiveTaxaReachEveryTopology)
+{
+    const char *rows[] = {"ACGTACGTACGT", "ACGTACGAACGA", "ACGTTCGAACTA", "ACCTTCGAGCTA", "TCCTTCGAGCTT"};
+    for (int ntax : {4, 5}) {
+        std::string nexus = "#NEXUS\nbegin data;\ndimensions ntax=" + std::to_string(ntax) +
+                            " nchar=12;\nformat datatype=dna;\nmatrix\n";
+        for (int i = 0; i < ntax; i++)
+            nexus += std::string(1, (char)('A' + i)) + " " + rows[i] + "\n";
+        nexus += ";\nend;\n";
+        std::string dir;
+        int status = -1;
+        std::string out = RunRows(nexus, kPrior, {kRow}, "ngen=20000 samplefreq=20 seed=3", &dir, &status);
+        ASSERT_EQ(status, 0) << out;
+        priorsampling::TreeSamples trees;
+        std::string error;
+        ASSERT_TRUE(priorsampling::ReadTreeFile(dir + "/r.t", &trees, &error)) << error << out;
+        std::set<std::vector<unsigned>> seen;
+        for (const auto &t : trees.trees)
+            seen.insert(t.splits);
+        EXPECT_EQ(seen.size(), ntax == 4 ? 3u : 15u) << ntax << " taxa";
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, BiasedSprSets,
-                         ::testing::Values(SetsCase{"BiasedSpr", kRow, true}, SetsCase{"ExtendingTbr", 11, false}),
+                         ::testing::Values(SetsCase{"BiasedSpr", kRow, "", true},
+                                           SetsCase{"BiasedSprWithDataAndTwoChains", kRow, "data=yes nchains=2", true},
+                                           SetsCase{"ExtendingTbr", 11, "", false}),
                          [](const ::testing::TestParamInfo<SetsCase> &i) { return std::string(i.param.name); });
 
 }  // namespace
