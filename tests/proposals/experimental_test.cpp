@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <map>
 #include <set>
 #include <sstream>
@@ -388,13 +389,80 @@ TEST(ExperimentalMoves, FourTaxaEnd)
     }
 }
 
+// The lengths of a proposal compared with those before it: the new ones
+// (found nowhere in the old tree), the old ones they replace (those of the
+// old tree found nowhere in the new one), and the nodes whose length changed,
+// whether new or moved from another node.
+struct LengthChange {
+    std::vector<double> fresh, lost;
+    std::vector<int> changed, moved;
+};
+
+LengthChange CompareLengths(const std::vector<double> &before, const Tree *t)
+{
+    LengthChange c;
+    std::multiset<double> old;
+    for (int i = 0; i < t->nNodes; i++)
+        if (t->nodes[i].anc != nullptr)
+            old.insert(before[(size_t)i]);
+    for (int i = 0; i < t->nNodes; i++) {
+        const TreeNode *p = &t->nodes[i];
+        if (p->anc == nullptr)
+            continue;
+        const bool changed = p->length != before[(size_t)i];
+        if (changed)
+            c.changed.push_back(i);
+        auto it = old.find(p->length);
+        if (it == old.end()) {
+            c.fresh.push_back(p->length);
+            continue;
+        }
+        old.erase(it);
+        if (changed)
+            c.moved.push_back(i);
+    }
+    c.lost.assign(old.begin(), old.end());
+    return c;
+}
+
+// Whether the nodes all lie on the five branches around one interior branch:
+// p's, its children's, its ancestor q's and its sibling's.
+bool AroundOneCut(const Tree *t, const std::vector<int> &nodes)
+{
+    for (int k = 0; k < t->nIntNodes; k++) {
+        const TreeNode *p = t->intDownPass[k];
+        if (p->anc == nullptr || p->anc->anc == nullptr)
+            continue;
+        const TreeNode *cut[5] = {p, p->left, p->right, p->anc, p->anc->left == p ? p->anc->right : p->anc->left};
+        bool all = true;
+        for (int i : nodes)
+            all = all && std::find(std::begin(cut), std::end(cut), &t->nodes[i]) != std::end(cut);
+        if (all)
+            return true;
+    }
+    return false;
+}
+
+// Distinct lengths on every branch of the current tree, so that a length
+// moved between branches shows.
+void SetDistinctLengths()
+{
+    Tree *t = MoveChain::CurrentTree(0);
+    for (int i = 0; i < t->nNodes; i++)
+        if (t->nodes[i].anc != nullptr)
+            t->nodes[i].length = 0.05 + 0.01 * i;
+}
+
 // Proposals whose walks do not move (extension or move probability at its
-// minimum): the topology and the down pass stay, and exactly the expected
-// number of branch lengths is new, the others being only moved between nodes;
-// the proposal ratio is then the sum of the multipliers' log ratios.
+// minimum): the topology and the down pass stay, exactly the expected number
+// of branch lengths is new, and only the five branches around the cut change,
+// the others keeping their own lengths. Only the shuffle of the fourth
+// extending TBR moves lengths between those branches. The proposal ratio is
+// then the sum of the multipliers' log ratios.
 struct StillCase {
     NamedMove move;
     int newLengths;
+    bool shuffles = false;
 };
 
 std::ostream &operator<<(std::ostream &os, const StillCase &c) { return os << c.move.name; }
@@ -408,15 +476,14 @@ TEST_P(ExperimentalStill, WalksThatDoNotMoveOnlyChangeLengths)
     ASSERT_TRUE(chain.ok) << chain.out;
     Param *topology = MoveChain::OfKind(P_TOPOLOGY);
     std::vector<double> tuning = MoveChain::Tuning(c.move.fn, topology);
-    int seed = 5;
+    SetDistinctLengths();
+    int seed = 5, shuffled = 0;
     for (int i = 0; i < 300; i++) {
         const Tree *before = MoveChain::CurrentTree(0);
         const auto splits = SplitsOf(before);
         std::vector<double> lengths;
-        for (int k = 0; k < before->nNodes; k++) {
-            if (before->allDownPass[k]->anc != nullptr)
-                lengths.push_back(before->allDownPass[k]->length);
-        }
+        for (int k = 0; k < before->nNodes; k++)
+            lengths.push_back(before->nodes[k].length);
         MoveChain::CopyAndFlip();
         Tree *t = MoveChain::CurrentTree(0);
         std::vector<int> orderIndex;
@@ -429,25 +496,16 @@ TEST_P(ExperimentalStill, WalksThatDoNotMoveOnlyChangeLengths)
         EXPECT_EQ(SplitsOf(t), splits);
         for (int k = 0; k < t->nNodes; k++)
             ASSERT_EQ((int)(t->allDownPass[k] - t->nodes), orderIndex[(size_t)k]) << "down pass rebuilt";
-        std::multiset<double> old(lengths.begin(), lengths.end());
-        std::vector<double> fresh;
-        for (int k = 0; k < t->nNodes; k++) {
-            const TreeNode *p = t->allDownPass[k];
-            if (p->anc == nullptr)
-                continue;
-            auto it = old.find(p->length);
-            if (it != old.end())
-                old.erase(it);
-            else
-                fresh.push_back(p->length);
-        }
-        EXPECT_EQ((int)fresh.size(), c.newLengths) << "proposal " << i;
+        const LengthChange change = CompareLengths(lengths, t);
+        EXPECT_EQ((int)change.fresh.size(), c.newLengths) << "proposal " << i;
+        EXPECT_TRUE(AroundOneCut(t, change.changed)) << "proposal " << i;
+        shuffled += change.moved.empty() ? 0 : 1;
         double sumOld = 0.0, sumNew = 0.0, lnOld = 0.0, lnNew = 0.0;
-        for (double v : old) {
+        for (double v : change.lost) {
             sumOld += v;
             lnOld += std::log(v);
         }
-        for (double v : fresh) {
+        for (double v : change.fresh) {
             sumNew += v;
             lnNew += std::log(v);
         }
@@ -455,11 +513,59 @@ TEST_P(ExperimentalStill, WalksThatDoNotMoveOnlyChangeLengths)
         EXPECT_NEAR(lnPrior, 10.0 * (sumOld - sumNew), 1e-9);
         curState[0] = 1 - curState[0];
     }
+    if (c.shuffles) {
+        EXPECT_GT(shuffled, 150);
+    } else {
+        EXPECT_EQ(shuffled, 0);
+    }
+}
+
+// With their own extension or move probability the walks carry lengths
+// along with the nodes they move but make no new ones, so every proposal,
+// whether it changes the topology or not, multiplies as many branches as
+// above: the second extending SPR exactly two (on an unrooted tree every
+// branch meets the root condition), the shuffle of the fourth extending TBR
+// three distinct ones. The prior ratio is that of the lengths replaced.
+TEST_P(ExperimentalStill, WalkingProposalsMultiplyAsManyBranches)
+{
+    const StillCase &c = GetParam();
+    MoveChain chain(Dna(6), "");
+    ASSERT_TRUE(chain.ok) << chain.out;
+    Param *topology = MoveChain::OfKind(P_TOPOLOGY);
+    std::vector<double> tuning = MoveChain::Tuning(c.move.fn, topology);
+    SetDistinctLengths();
+    int seed = 55, changedTopology = 0;
+    for (int i = 0; i < 1000; i++) {
+        const Tree *before = MoveChain::CurrentTree(0);
+        const auto splits = SplitsOf(before);
+        std::vector<double> lengths;
+        for (int k = 0; k < before->nNodes; k++)
+            lengths.push_back(before->nodes[k].length);
+        MoveChain::CopyAndFlip();
+        Tree *t = MoveChain::CurrentTree(0);
+        double lnPrior = 0.0, lnProposal = 0.0;
+        abortMove = 0;
+        ASSERT_EQ(c.move.fn(topology, 0, &seed, &lnPrior, &lnProposal, tuning.data()), 0);
+        ASSERT_EQ(abortMove, 0);
+        changedTopology += SplitsOf(t) != splits ? 1 : 0;
+        const LengthChange change = CompareLengths(lengths, t);
+        EXPECT_EQ((int)change.fresh.size(), c.newLengths) << "proposal " << i;
+        double sumOld = 0.0, sumNew = 0.0;
+        for (double v : change.lost)
+            sumOld += v;
+        for (double v : change.fresh)
+            sumNew += v;
+        EXPECT_NEAR(lnPrior, 10.0 * (sumOld - sumNew), 1e-9);
+        // Half of the proposals kept, so that the chain wanders.
+        if (RandomNumber(&seed) < 0.5)
+            curState[0] = 1 - curState[0];
+    }
+    EXPECT_GT(changedTopology, 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(Moves, ExperimentalStill,
                          ::testing::Values(StillCase{kMoves[0], 3}, StillCase{kMoves[1], 2}, StillCase{kMoves[2], 3},
-                                           StillCase{kMoves[3], 3}, StillCase{kMoves[4], 3}, StillCase{kMoves[5], 3},
+                                           StillCase{kMoves[3], 3}, StillCase{kMoves[4], 3}, StillCase{kMoves[5], 3, true},
                                            StillCase{kMoves[7], 3}, StillCase{kMoves[8], 3}, StillCase{kMoves[9], 3},
                                            StillCase{kMoves[10], 3}),
                          [](const ::testing::TestParamInfo<StillCase> &i) { return std::string(i.param.move.name); });
@@ -587,8 +693,12 @@ INSTANTIATE_TEST_SUITE_P(Rows, ExperimentalRows,
                                            RowCase{"rSPR4", 37}, RowCase{"bslider", 50}),
                          [](const ::testing::TestParamInfo<RowCase> &i) { return std::string(i.param.shortName); });
 
+// Standard input is at its end for the run, so a move that waited for a
+// character could not hang on the terminal: it would read the end, and the
+// run must still end by itself with every sample written.
 TEST(ExperimentalRows, AllRowsTogetherEndOnFourTaxa)
 {
+    ASSERT_NE(freopen("/dev/null", "r", stdin), nullptr);
     std::string dir;
     std::string out = RunRows({7, 8, 10, 12, 13, 14, 15, 34, 35, 36, 37, 50}, 4, &dir);
     priorsampling::TreeSamples trees;
