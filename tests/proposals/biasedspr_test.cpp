@@ -264,10 +264,12 @@ Samples FromTrees(const priorsampling::TreeSamples &trees, const std::vector<std
 }
 
 // Thirteen branches of Exp(10): the tree length is Gamma(13, 10), mean 1.3
-// and variance 0.13.
+// and variance 0.13, with an effective sample size of at least 300.
 ::testing::AssertionResult TreeLengthMatches(const std::vector<double> &tl)
 {
     BatchStats b = BatchMeans(tl);
+    if (b.ess < 300.0)
+        return ::testing::AssertionFailure() << "TL ESS " << b.ess << " below 300";
     if (std::fabs(b.mean - 1.3) > 4.5 * b.se)
         return ::testing::AssertionFailure() << "TL mean " << b.mean << " (SE " << b.se << ")";
     if (std::fabs(b.variance - 0.13) > 0.15 * 0.13)
