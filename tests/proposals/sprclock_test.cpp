@@ -53,6 +53,7 @@ struct SprClockCase {
     const char *label;
     const char *prset;
     double relativeDepthMean;     // of the interior nodes below the top one
+    double relativeDepthSquare = 0.0;    // the mean of its square
 };
 std::ostream &operator<<(std::ostream &os, const SprClockCase &c)
 {
@@ -164,6 +165,7 @@ int ParseRooted(const std::string &s, size_t *pos, std::vector<RootedNode> *node
 struct RootedSample {
     int shape = -1;
     double height = 0.0, relative = 0.0;
+    double square = 0.0, product = 0.0;    // the mean square and the mean pairwise product of those depths
 };
 
 RootedSample Rooted(const std::string &newick)
@@ -181,15 +183,18 @@ RootedSample Rooted(const std::string &newick)
         s.shape = nodes[(size_t)four.left].tips == 2 ? 1 : 0;
     }
     s.height = t.depth;
-    double sum = 0.0;
-    int lower = 0;
-    for (int i = 0; i < (int)nodes.size(); i++) {
-        if (nodes[(size_t)i].left >= 0 && i != top) {
-            sum += nodes[(size_t)i].depth / t.depth;
-            lower++;
-        }
+    std::vector<double> x;
+    for (int i = 0; i < (int)nodes.size(); i++)
+        if (nodes[(size_t)i].left >= 0 && i != top)
+            x.push_back(nodes[(size_t)i].depth / t.depth);
+    int pairs = 0;
+    for (size_t i = 0; i < x.size(); i++) {
+        s.relative += x[i] / (double)x.size();
+        s.square += x[i] * x[i] / (double)x.size();
+        for (size_t j = i + 1; j < x.size(); j++, pairs++)
+            s.product += x[i] * x[j];
     }
-    s.relative = sum / lower;
+    s.product /= pairs;
     return s;
 }
 
@@ -213,8 +218,9 @@ double AcceptedPercent(const std::string &out, const std::string &name)
 class SprClockRows : public ::testing::TestWithParam<SprClockCase> {};
 
 // The same priors through a whole run of the three rows alone, read back from
-// the tree file: the ranked shapes, the Exp(1) height and the mean relative
-// depth of the lower interior nodes. Every row takes part: the acceptance
+// the tree file: the ranked shapes, the Exp(1) height, and the first two
+// moments of the relative depths of the lower interior nodes, which are
+// independent given the height. Every row takes part: the acceptance
 // table of the run lists each of them.
 TEST_P(SprClockRows, TheThreeRowsSampleTheClockPrior)
 {
@@ -239,29 +245,40 @@ TEST_P(SprClockRows, TheThreeRowsSampleTheClockPrior)
     if (CLD_SANITIZED)
         return;
     std::vector<int> shapes;
-    std::vector<double> heights, relative;
+    std::vector<double> heights, relative, squares, products;
     for (const auto &t : priorsampling::AfterBurnin(trees.trees, 0.1)) {
         const RootedSample s = Rooted(t.newick);
         shapes.push_back(s.shape);
         heights.push_back(s.height);
         relative.push_back(s.relative);
+        squares.push_back(s.square);
+        products.push_back(s.product);
     }
     priorsampling::ChiSquare x2 = priorsampling::CorrectedChiSquare(shapes, {1.0 / 3.0, 1.0 / 6.0, 0.5});
     EXPECT_LT(x2.corrected, Critical(x2.df)) << "shapes: X^2 " << x2.x2 << " tau " << x2.tau;
+    // Independent relative depths: the mean pairwise product is the square
+    // of the mean.
+    const double m = c.relativeDepthMean;
     for (const auto &[x, mean, what] : {std::tuple{&heights, 1.0, "tree height"},
-                                         std::tuple{&relative, c.relativeDepthMean, "relative depth"}}) {
+                                         std::tuple{&relative, m, "relative depth"},
+                                         std::tuple{&squares, c.relativeDepthSquare, "squared relative depth"},
+                                         std::tuple{&products, m * m, "product of two relative depths"}}) {
         const priorsampling::BatchStats b = priorsampling::BatchMeans(*x);
         EXPECT_NEAR(b.mean, mean, 4.0 * b.se) << what << ", ESS " << b.ess;
         EXPECT_GT(b.ess, 300.0) << what;
     }
 }
 
+// Relative depths uniform on (0, 1): mean 1/2, mean square 1/3. Under pure
+// birth at rate 2 they have the density 2 e^(-2x) / (1 - e^(-2)) on (0, 1):
+// mean 1/2 - 1/(e^2 - 1) = 0.343482, mean square
+// (1/2 - e^(-2) (1 + 1 + 1/2)) / (1 - e^(-2)) = 0.186965.
 INSTANTIATE_TEST_SUITE_P(
     Clock, SprClockRows,
-    ::testing::Values(SprClockCase{"Uniform", "prset brlenspr=clock:uniform", 0.5},
+    ::testing::Values(SprClockCase{"Uniform", "prset brlenspr=clock:uniform", 0.5, 1.0 / 3.0},
                       SprClockCase{"BirthRate2",
                                    "prset brlenspr=clock:birthdeath speciationpr=fixed(2) extinctionpr=fixed(0)",
-                                   0.343482}),
+                                   0.343482, 0.186965}),
     [](const auto &info) { return std::string(info.param.label); });
 
 // Path end B drawn as the root, with a tip as the moved subtree (no slide,
