@@ -152,8 +152,9 @@ double ChiSquareCritical(int df)
     return k * c * c * c;
 }
 
-// Length classes merged from both ends until each expects at least 5 of n
-// samples; the class of each length and the probability of each class.
+// Length classes merged in the order of length until each expects at least
+// 5 of n samples, what is left joining the last; the class of each length
+// and the probability of each class.
 struct Classes {
     std::map<int, int> ofLength;
     std::vector<double> probability;
