@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "proposals/movechain.h"
+#include "proposals/rowrun.h"
 #include "proposals/rowwith.h"
 
 namespace {
@@ -262,12 +263,23 @@ class RandomSprOverflow : public ::testing::TestWithParam<OverflowCase> {};
 TEST_P(RandomSprOverflow, OverflowPrintsTheListingAndEndsTheRun)
 {
     const OverflowCase &c = GetParam();
+    {
+        // On a whole tree of the same size no cut has more than 120
+        // candidates (at most 8 + 16 + 32 + 64 branches lie two to five steps
+        // away), and the run ends normally.
+        std::string dir;
+        int status = 1;
+        const std::string out = RunRows(Dna(130), "", {c.row}, "ngen=2000 samplefreq=100 seed=5", &dir, &status);
+        EXPECT_EQ(status, 0) << out;
+        EXPECT_EQ(out.find("\nerror\n"), std::string::npos) << out;
+    }
     const std::string dir = MakeTempDir();
     WriteFile(dir, "stdin.txt", "y\n");
     ASSERT_NE(freopen((dir + "/stdin.txt").c_str(), "r", stdin), nullptr);
     corruption = Corruption{};
     int status = 0;
-    const std::string out = RunRowsWith(Dna(130), "", {c.row}, c.row, c.wrapped, "ngen=1000 samplefreq=10 seed=5", &status);
+    const std::string out =
+        RunRowsWith(Dna(130), "", {c.row}, c.row, c.wrapped, "ngen=1000 samplefreq=10 seed=5", &status);
     EXPECT_EQ(fgetc(stdin), 'y') << "standard input was read";
     ASSERT_NE(freopen("/dev/null", "r", stdin), nullptr);
 

@@ -565,7 +565,8 @@ TEST_P(ExperimentalStill, WalkingProposalsMultiplyAsManyBranches)
 
 INSTANTIATE_TEST_SUITE_P(Moves, ExperimentalStill,
                          ::testing::Values(StillCase{kMoves[0], 3}, StillCase{kMoves[1], 2}, StillCase{kMoves[2], 3},
-                                           StillCase{kMoves[3], 3}, StillCase{kMoves[4], 3}, StillCase{kMoves[5], 3, true},
+                                           StillCase{kMoves[3], 3}, StillCase{kMoves[4], 3},
+                                           StillCase{kMoves[5], 3, true},
                                            StillCase{kMoves[7], 3}, StillCase{kMoves[8], 3}, StillCase{kMoves[9], 3},
                                            StillCase{kMoves[10], 3}),
                          [](const ::testing::TestParamInfo<StillCase> &i) { return std::string(i.param.move.name); });
