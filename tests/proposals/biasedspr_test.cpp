@@ -344,6 +344,28 @@ TEST_P(BiasedSprRun, AloneItSamplesTheUniformTopologyAndExponentialLengthPriors)
     EXPECT_TRUE(TreeLengthMatches(s.treeLength));
 }
 
+// With the row's own tuning values, as a user runs it: the topology law.
+// One multiplier of lambda 0.19 per generation moves the tree length too
+// slowly here for its law to be checked in seconds.
+TEST(BiasedSprDefaultTuning, AloneItSamplesTheUniformTopologyPrior)
+{
+    const int ngen = CLD_SANITIZED ? 4000 : 400000;
+    std::string dir;
+    int status = 0;
+    std::string out = RunRows(ReadFileText(kSignal), kPrior, {kRow},
+                              "ngen=" + std::to_string(ngen) + " samplefreq=20 seed=8", &dir, &status);
+    ASSERT_EQ(status, 0) << out;
+    priorsampling::TreeSamples trees;
+    std::string error;
+    ASSERT_TRUE(priorsampling::ReadTreeFile(dir + "/r.t", &trees, &error)) << error << out;
+    ASSERT_EQ(trees.trees.size(), (size_t)(ngen / 20 + 1)) << out;
+    if (CLD_SANITIZED)
+        return;
+    Samples s = FromTrees(trees, ReadDnaRows(kSignal));
+    EXPECT_TRUE(FitchLawMatches(s.fitch, ReadOracle("fitch8_signal.nex"), 500.0));
+    EXPECT_TRUE(CherriesMatch(s));
+}
+
 INSTANTIATE_TEST_SUITE_P(Warps, BiasedSprRun,
                          ::testing::Values(RunCase{"DefaultWarp", 2.0, 1.0, 5}, RunCase{"StrongWarp", 2.0, 3.0, 77},
                                            RunCase{"NoWarp", 2.0, 0.0, 123}),
