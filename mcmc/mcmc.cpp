@@ -3,7 +3,6 @@
 #include "likelihood/likelihood.h"
 #include "model/model.h"
 #include "numeric/numeric.h"
-#include "proposals/proposals.h"
 
 #include <cassert>
 #include <csignal>
@@ -206,10 +205,11 @@ static int CheckInferencesNeedData()
     return 1;
 }
 
-// Whether a move in use has this proposal.
-static bool IsProposalInUse(ProposalFn fn)
+// Whether a move in use has the proposal of this row of moveTypes.
+static bool IsMoveTypeInUse(int row)
 {
-    for (int i = 0; i < numMovesInUse; i++)
+    const ProposalFn fn = moveTypes[row].proposalFn;
+    for (int i = 0; fn != nullptr && i < numMovesInUse; i++)
         if (moves[i].proposalFn == fn)
             return true;
     return false;
@@ -303,9 +303,9 @@ int DoMcmc()
         return AbandonRun();
     if (InitChainCondLikes() == 1)
         return AbandonRun();
-    // The biased SPR reads every division in the full layout of the
+    // The biased SPR (row 3) reads every division in the full layout of the
     // parsimony matrix, which InitParsSets compacts.
-    if (IsProposalInUse(BiasedSPR) && InitSprParsSets() == 1)
+    if (IsMoveTypeInUse(3) && InitSprParsSets() == 1)
         return AbandonRun();
     if (InitParsSets() == 1)
         return AbandonRun();
