@@ -118,6 +118,11 @@ TEST_P(RandomSprTarget, TargetQ0InsertsQWithoutExchangingLengths)
     ASSERT_TRUE(chain.ok) << chain.out;
     Param *topology = MoveChain::OfKind(P_TOPOLOGY);
     std::vector<double> tuning = MoveChain::Tuning(c.fn, topology);
+    // Distinct lengths, so that an exchange would show.
+    Tree *start = MoveChain::CurrentTree(0);
+    for (int i = 0; i < start->nNodes; i++)
+        if (start->nodes[i].anc != nullptr)
+            start->nodes[i].length = 0.05 + 0.01 * i;
     int found = 0, predicted = 0, crownSide = 0, rootSide = 0;
     for (int start = 1; start <= 3000 && found < 30; start++) {
         const int first = 1 + start * 1000003;
@@ -155,8 +160,9 @@ TEST_P(RandomSprTarget, TargetQ0InsertsQWithoutExchangingLengths)
         int seed = first;
         abortMove = 0;
         ASSERT_EQ(c.fn(topology, 0, &seed, &lnPrior, &lnProposal, tuning.data()), 0);
-        const bool inserted = abortMove == 0 && t->nodes[q].anc == &t->nodes[q00] && t->nodes[q0].anc == &t->nodes[q];
-        EXPECT_EQ(inserted || !q0Drawn, true) << "the drawn target q0 was not reached, seed " << first;
+        const bool inserted =
+            abortMove == 0 && t->nodes[q].anc == &t->nodes[q00] && t->nodes[q0].anc == &t->nodes[q];
+        EXPECT_TRUE(inserted || !q0Drawn) << "the drawn target q0 was not reached, seed " << first;
         predicted += q0Drawn ? 1 : 0;
         if (!inserted) {
             curState[0] = 1 - curState[0];
