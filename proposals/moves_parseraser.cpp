@@ -66,6 +66,29 @@ double LnBeta(double a, double b)
     return LnGamma(a) + LnGamma(b) - LnGamma(a + b);
 }
 
+// pow for the few exponents (differences of lengths) one search meets: the
+// same value as pow itself, remembered per base and exponent.
+struct PowMemo {
+    static constexpr int SIZE = 16;
+    double base[SIZE], exponent[SIZE], value[SIZE];
+    int used = 0, next = 0;
+    double Pow(double b, double e)
+    {
+        for (int i = 0; i < used; i++)
+            if (base[i] == b && exponent[i] == e)
+                return value[i];
+        const double v = std::pow(b, e);
+        base[next] = b;
+        exponent[next] = e;
+        value[next] = v;
+        next = (next + 1) % SIZE;
+        if (used < SIZE)
+            used++;
+        return v;
+    }
+};
+PowMemo powMemo;
+
 void RebuildDownPass(Tree *t)
 {
     int intCount = 0, allCount = 0;
@@ -191,11 +214,11 @@ void ExhaustiveParsimonySearch(Tree *subtree, int chain, int depth, TreeInfo *tI
         const double warp = tInfo->warp;
         const double r = (warp * kOneThird) / (1.0 - warp);
         if (tInfo->curScore < tInfo->minScore) {
-            tInfo->totalProb = tInfo->totalProb * std::pow(r, tInfo->minScore - tInfo->curScore) + 1.0;
+            tInfo->totalProb = tInfo->totalProb * powMemo.Pow(r, tInfo->minScore - tInfo->curScore) + 1.0;
             tInfo->minScore = tInfo->curScore;
         } else {
-            tInfo->totalProb += std::pow(warp * kOneThird, tInfo->curScore - tInfo->minScore) *
-                                std::pow(1.0 - warp, tInfo->minScore - tInfo->curScore);
+            tInfo->totalProb += powMemo.Pow(warp * kOneThird, tInfo->curScore - tInfo->minScore) *
+                                powMemo.Pow(1.0 - warp, tInfo->minScore - tInfo->curScore);
         }
         return;
     }

@@ -59,12 +59,17 @@ std::vector<std::string> MatrixRows(const std::string &nexus)
     return rows;
 }
 
+// A data block of the rows, interleaved in blocks of 10,000 characters so
+// that no line is too long to read.
 std::string Nexus(const std::vector<std::string> &rows)
 {
+    const size_t block = 10000, nchar = rows[0].size();
     std::string s = "#NEXUS\nbegin data;\ndimensions ntax=" + std::to_string(rows.size()) +
-                    " nchar=" + std::to_string(rows[0].size()) + ";\nformat datatype=dna missing=?;\nmatrix\n";
-    for (size_t i = 0; i < rows.size(); i++)
-        s += "T" + std::to_string(i + 1) + " " + rows[i] + "\n";
+                    " nchar=" + std::to_string(nchar) + ";\nformat datatype=dna missing=?" +
+                    (nchar > block ? " interleave=yes" : "") + ";\nmatrix\n";
+    for (size_t from = 0; from < nchar; from += block)
+        for (size_t i = 0; i < rows.size(); i++)
+            s += "T" + std::to_string(i + 1) + " " + rows[i].substr(from, block) + "\n";
     return s + ";\nend;\n";
 }
 
@@ -169,6 +174,57 @@ double OracleMean(const std::string &fixture)
     return NAN;
 }
 
+// The exact law of the Fitch length over all 10,395 unrooted trees of eight
+// taxa, each made by adding taxon k onto every edge of each tree of the first
+// k taxa: the mean over the trees.
+double ExactMeanFitch(const std::vector<std::string> &rows)
+{
+    const int n = 8;
+    typedef std::vector<std::pair<int, int>> Edges;
+    std::vector<Edges> trees = {{{0, n}, {1, n}, {2, n}}};
+    for (int k = 3; k < n; k++) {
+        std::vector<Edges> grown;
+        for (const Edges &edges : trees)
+            for (size_t i = 0; i < edges.size(); i++) {
+                Edges e = edges;
+                const int v = n + k - 2;
+                e.erase(e.begin() + (long)i);
+                e.push_back({edges[i].first, v});
+                e.push_back({edges[i].second, v});
+                e.push_back({k, v});
+                grown.push_back(e);
+            }
+        trees = grown;
+    }
+    EXPECT_EQ(trees.size(), 10395u);
+    double sum = 0.0;
+    for (const Edges &edges : trees) {
+        std::map<int, std::vector<int>> adj;
+        for (const auto &e : edges) {
+            adj[e.first].push_back(e.second);
+            adj[e.second].push_back(e.first);
+        }
+        FitchCounter c{rows};
+        std::function<unsigned(int, int)> down = [&](int v, int from) -> unsigned {
+            if (v < n)
+                return c.Tip(v);
+            unsigned set = 0;
+            bool first = true;
+            for (int w : adj[v]) {
+                if (w == from)
+                    continue;
+                set = first ? down(w, v) : c.Combine(set, down(w, v));
+                first = false;
+            }
+            return set;
+        };
+        for (c.site = 0; c.site < (int)rows[0].size(); c.site++)
+            c.Combine(down(adj[0][0], 0), c.Tip(0));
+        sum += c.length;
+    }
+    return sum / (double)trees.size();
+}
+
 // ---------------------------------------------------------------------------
 // A chain with parsimony sets, set up in process as mcmc does
 // ---------------------------------------------------------------------------
@@ -176,7 +232,8 @@ double OracleMean(const std::string &fixture)
 // the tip states and the sets; the eraser's divisions need sets.
 struct EraserChain : MoveChain {
     int ownChainId[1] = {0};
-    EraserChain(const std::string &data, int seed = 99) : MoveChain(data, kPriors, seed)
+    explicit EraserChain(const std::string &data, const std::string &priors = kPriors, int seed = 99)
+        : MoveChain(data, priors, seed)
     {
         if (!ok)
             return;
@@ -399,5 +456,402 @@ INSTANTIATE_TEST_SUITE_P(RootTipSets, PieceScores,
                          ::testing::Values(OutsideCase{"TheRestOfTheTree", false},
                                            OutsideCase{"LeftChildAtTopsAncestor", true}),
                          [](const ::testing::TestParamInfo<OutsideCase> &i) { return std::string(i.param.name); });
+
+// ---------------------------------------------------------------------------
+// The scratch copies of a piece and the count of pieces
+// ---------------------------------------------------------------------------
+
+// A piece copied out holds its six terminals as leaves and the node above
+// its top as root tip, with the lengths of the tree; another topology put
+// back changes the tree, and the first copy put back restores it.
+TEST(CopySubtreeToTree, ThePieceAndBackRestoreTheTree)
+{
+    EraserChain c(Nexus(MatrixRows(FixtureText("fitch8_signal.nex"))));
+    ASSERT_TRUE(c.ok) << c.out;
+    Tree *t = EraserChain::Current();
+    int changedTopologies = 0;
+    for (int seed = 1; seed <= 16; seed++) {
+        ASSERT_EQ(MoveCalculationRoot(t, seed % 8), 0);
+        int s = seed, n = 0;
+        ASSERT_EQ(GetRandomEmbeddedSubtree(t, 7, &s, &n), 0);
+        const TreeShape before(t);
+        const std::vector<unsigned> topology = treetest::TopologyKey(t);
+        std::set<int> terminals;
+        for (int i = 0; i < t->nNodes; i++)
+            if (t->nodes[i].marked == 1 && t->nodes[i].y == 1)
+                terminals.insert(t->nodes[i].index);
+        TreeNode *top = TopOfPiece(t);
+        const int above = top->anc->index;
+
+        Tree *sub = AllocateTree(7, 0);
+        CopySubtreeToTree(t, sub);
+        ASSERT_EQ(sub->root->index, above);
+        EXPECT_EQ(sub->root->left->index, top->index);
+        EXPECT_EQ(sub->root->length, 0.0);
+        std::set<int> leaves;
+        for (int i = 0; i < sub->nNodes - 1; i++) {
+            const TreeNode *q = sub->allDownPass[i];
+            if (q->left == nullptr)
+                leaves.insert(q->index);
+            EXPECT_EQ(q->length, before.ancAndLength.at(q->index).second);
+        }
+        EXPECT_EQ(sub->allDownPass[sub->nNodes - 1], sub->root);
+        EXPECT_EQ(leaves, terminals);
+        EXPECT_EQ(sub->nRelParts, t->nRelParts);
+        EXPECT_EQ(sub->relParts, t->relParts);
+
+        {
+            Piece other(t);
+            other.info.totalProb = 0.0;
+            other.info.stopProb = 0.5 * other.Weights();
+            CopySubtreeToTree(t, other.sub);
+            ExhaustiveParsimonySearchStart(other.sub, 0, &other.info);
+            CopySubtreeBackToTree(other.sub, t);
+            FillTreeDownPass(t);
+            changedTopologies += treetest::TopologyKey(t) != topology ? 1 : 0;
+        }
+        CopySubtreeBackToTree(sub, t);
+        FillTreeDownPass(t);
+        EXPECT_EQ(TreeShape(t).ancAndLength, before.ancAndLength) << "seed " << seed;
+        EXPECT_EQ(treetest::TopologyKey(t), topology);
+        FreeTree(sub);
+    }
+    EXPECT_GT(changedTopologies, 8);
+}
+
+// Pieces of six terminals counted by hand: an unrooted tree of 7 taxa has
+// five interior nodes, all of one piece; of 8 taxa six, and a piece leaves
+// out one interior node that joins no two others, one per cherry. The count
+// does not depend on the tip the tree hangs from.
+struct PieceCount {
+    const char *name;
+    int ntax;
+    const char *newick;
+    int pieces;
+};
+
+std::ostream &operator<<(std::ostream &os, const PieceCount &c) { return os << c.name; }
+
+class EmbeddedPieces : public ::testing::TestWithParam<PieceCount> {};
+
+TEST_P(EmbeddedPieces, HaveTheirHandCountedNumber)
+{
+    const PieceCount &c = GetParam();
+    treetest::TaxaSetUp taxa;
+    taxa.Set(c.ntax);
+    for (int outgroup : {0, c.ntax / 2, c.ntax - 1}) {
+        int hasLengths;
+        treetest::NewickReader reader(c.newick);
+        Tree *t = reader.Read(outgroup, &hasLengths);
+        std::set<std::set<int>> drawn;
+        int seed = 3, count = 0;
+        for (int k = 0; k < 200; k++) {
+            count = 0;
+            ASSERT_EQ(GetRandomEmbeddedSubtree(t, 7, &seed, &count), 0);
+            ASSERT_EQ(count, c.pieces) << "hung from t" << outgroup;
+            if (count == 0)
+                break;
+            std::set<int> piece;
+            int terminals = 0;
+            for (int i = 0; i < t->nNodes; i++) {
+                if (t->nodes[i].marked == 1)
+                    piece.insert(t->nodes[i].index);
+                terminals += t->nodes[i].marked == 1 && t->nodes[i].y == 1 ? 1 : 0;
+            }
+            EXPECT_EQ(piece.size(), 11u);
+            EXPECT_EQ(terminals, 6);
+            drawn.insert(piece);
+        }
+        EXPECT_EQ((int)drawn.size(), c.pieces);
+        FreeTree(t);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SmallTrees, EmbeddedPieces,
+    ::testing::Values(PieceCount{"SixTaxa", 6, "(((t0,t1),t2),(t3,(t4,t5)))", 0},
+                      PieceCount{"SevenTaxaCaterpillar", 7, "((((((t0,t1),t2),t3),t4),t5),t6)", 1},
+                      PieceCount{"SevenTaxaBalanced", 7, "(((t0,t1),(t2,t3)),((t4,t5),t6))", 1},
+                      PieceCount{"EightTaxaCaterpillar", 8, "(((((((t0,t1),t2),t3),t4),t5),t6),t7)", 2},
+                      PieceCount{"EightTaxaThreeCherries", 8, "((((t0,t1),t2),((t3,t4),t5)),(t6,t7))", 3},
+                      PieceCount{"EightTaxaFourCherries", 8, "(((t0,t1),(t2,t3)),((t4,t5),(t6,t7)))", 4}),
+    [](const ::testing::TestParamInfo<PieceCount> &i) { return std::string(i.param.name); });
+
+// ---------------------------------------------------------------------------
+// The move
+// ---------------------------------------------------------------------------
+
+// On constant sites every topology is as long as any other: a draw of the old
+// topology changes the eleven branches of the piece and nothing else, and
+// its ratio is the Beta kernels' and the Jacobian's alone, every branch
+// drawn from Beta(1, 0.05 N + 1) for N characters, here recomputed from the
+// lengths before and after.
+TEST(ParsEraser1, TheOldTopologyDrawnChangesOnlyTheElevenLengths)
+{
+    std::string row;
+    for (int k = 0; k < 25; k++)
+        row += "ACGT";
+    EraserChain c(Nexus(std::vector<std::string>(8, row)));
+    ASSERT_TRUE(c.ok) << c.out;
+    Param *topology = EraserChain::Topology();
+    int seed = 31, found = 0;
+    for (int k = 0; k < 20000 && found < 3; k++) {
+        MoveChain::CopyAndFlip();
+        Tree *before = EraserChain::Other(), *after = EraserChain::Current();
+        const std::vector<unsigned> oldTopology = treetest::TopologyKey(before);
+        double lnPrior = 0.0, lnProposal = 0.0, mvp[2] = {0.5, 0.1};
+        abortMove = 0;
+        ASSERT_EQ(Move_ParsEraser1(topology, 0, &seed, &lnPrior, &lnProposal, mvp), 0);
+        if (abortMove == 1 || treetest::TopologyKey(after) != oldTopology)
+            continue;
+        found++;
+        std::map<unsigned, double> lengthBefore, lengthAfter;
+        for (int i = 0; i < before->nNodes - 1; i++)
+            lengthBefore[treetest::CladeOf(before->allDownPass[i])] = before->allDownPass[i]->length;
+        for (int i = 0; i < after->nNodes - 1; i++)
+            lengthAfter[treetest::CladeOf(after->allDownPass[i])] = after->allDownPass[i]->length;
+        ASSERT_EQ(lengthAfter.size(), 13u);
+        const double alpha2 = 0.05 * 100 + 1.0;
+        double expected = 0.0, sumOld = 0.0, sumNew = 0.0;
+        int changed = 0;
+        for (const auto &kv : lengthAfter) {
+            const double vOld = lengthBefore.at(kv.first), vNew = kv.second;
+            if (vOld == vNew)
+                continue;
+            changed++;
+            const double pOld = 0.75 * (1.0 - std::exp(-4.0 / 3.0 * vOld));
+            const double pNew = 0.75 * (1.0 - std::exp(-4.0 / 3.0 * vNew));
+            expected += (alpha2 - 1.0) * (std::log(1.0 - pOld) - std::log(1.0 - pNew));
+            expected += 4.0 / 3.0 * (vNew - vOld);
+            sumOld += vOld;
+            sumNew += vNew;
+        }
+        EXPECT_EQ(changed, 11);
+        EXPECT_NEAR(lnProposal, expected, 1e-9);
+        EXPECT_NEAR(lnPrior, 2.0 * (sumOld - sumNew), 1e-12);
+    }
+    EXPECT_EQ(found, 3);
+}
+
+// Below seven taxa there is no piece of six terminals: the run is refused
+// when the moves are set up, before anything is sampled.
+struct TaxaCase {
+    const char *name;
+    int ntax;
+    bool refused;
+};
+
+std::ostream &operator<<(std::ostream &os, const TaxaCase &c) { return os << c.name; }
+
+class EraserTaxa : public ::testing::TestWithParam<TaxaCase> {};
+
+TEST_P(EraserTaxa, RefusedBelowSevenInUse)
+{
+    const TaxaCase &c = GetParam();
+    std::vector<std::string> rows = MatrixRows(FixtureText("fitch8_signal.nex"));
+    rows.resize((size_t)c.ntax);
+    std::string dir;
+    int status = -1;
+    std::string out = RunRows(Nexus(rows), kPriors, {32}, "ngen=200 samplefreq=10 seed=5", &dir, &status);
+    const std::string refusal = std::string("   The move ") + kEraserName +
+                                " needs at least 7 taxa in use; this analysis has " + std::to_string(c.ntax) + "\n";
+    if (c.refused) {
+        EXPECT_NE(out.find(refusal), std::string::npos) << out;
+        EXPECT_EQ(status, 1);
+        EXPECT_FALSE(FileExists(dir + "/r.p"));
+        EXPECT_FALSE(FileExists(dir + "/r.t"));
+    } else {
+        EXPECT_EQ(out.find("needs at least 7 taxa"), std::string::npos) << out;
+        EXPECT_EQ(status, 0) << out;
+        priorsampling::TreeSamples trees;
+        std::string error;
+        ASSERT_TRUE(priorsampling::ReadTreeFile(dir + "/r.t", &trees, &error)) << error << out;
+        EXPECT_EQ(trees.trees.size(), 21u);
+    }
+    EXPECT_EQ(out.find("Could not get subtree"), std::string::npos) << out;
+    // The chain parameters, their values, the chain trees and the moves are
+    // freed with the rest of the run.
+    for (int slot : {31, 46, 47, 48})
+        EXPECT_EQ(allocFlags[slot], 0) << "slot " << slot;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, EraserTaxa,
+                         ::testing::Values(TaxaCase{"FiveTaxa", 5, true}, TaxaCase{"SixTaxa", 6, true},
+                                           TaxaCase{"SevenTaxa", 7, false}),
+                         [](const ::testing::TestParamInfo<TaxaCase> &i) { return std::string(i.param.name); });
+
+// ---------------------------------------------------------------------------
+// The move alone through a whole run without data
+// ---------------------------------------------------------------------------
+
+// The eraser alone samples the uniform topology prior: the mean Fitch length
+// of its trees (counted here over the fixture's sites) is the exact mean over
+// all 10,395 trees, and the tree length that of 13 branches of Exp(2), 6.5.
+// On three informative sites the pieces' lengths spread over several steps,
+// and the draw's preference for short ones, 12 to 1 per step, lets few
+// proposals through (about 2 in 100; 8 in 10 end on a Beta draw beyond the
+// longest branch), so that run only catches gross faults in its seconds;
+// one pair sharing a state at two sites moves fast and gives the precise
+// check.
+struct PriorCase {
+    const char *name;
+    std::vector<std::string> rows;
+    int ngen;
+    double minEss;
+};
+
+std::ostream &operator<<(std::ostream &os, const PriorCase &c) { return os << c.name; }
+
+class EraserPrior : public ::testing::TestWithParam<PriorCase> {};
+
+TEST_P(EraserPrior, AloneSamplesTheUniformTopologyAndExponentialPriors)
+{
+    const PriorCase &c = GetParam();
+    const double exact = ExactMeanFitch(c.rows);
+    const int ngen = CLD_SANITIZED ? 400 : c.ngen;
+    std::string dir;
+    int status = -1;
+    std::string out = RunRows(Nexus(c.rows), kPriors, {32}, "ngen=" + std::to_string(ngen) + " samplefreq=10 seed=2718",
+                              &dir, &status);
+    ASSERT_EQ(status, 0) << out;
+    priorsampling::TreeSamples trees;
+    priorsampling::ParamSamples p;
+    std::string error;
+    ASSERT_TRUE(priorsampling::ReadTreeFile(dir + "/r.t", &trees, &error)) << error << out;
+    ASSERT_TRUE(priorsampling::ReadParamFile(dir + "/r.p", &p, &error)) << error << out;
+    ASSERT_EQ(trees.trees.size(), (size_t)(ngen / 10 + 1));
+    std::vector<double> fitch;
+    for (const auto &t : trees.trees)
+        fitch.push_back(NewickFitch(t.newick, c.rows).Length());
+    fitch = priorsampling::AfterBurnin(fitch, 0.1);
+    std::vector<double> tl = priorsampling::AfterBurnin(p.Column("TL"), 0.1);
+    if (CLD_SANITIZED)
+        return;
+    EXPECT_TRUE(MeanMatches(fitch, exact, "Fitch length", c.minEss));
+    EXPECT_TRUE(MeanMatches(tl, 6.5, "TL", c.minEss));
+}
+
+std::vector<std::string> SharedPairRows()
+{
+    std::vector<std::string> rows(8, "AAACGTACGT");
+    rows[6][0] = rows[6][1] = rows[7][0] = rows[7][1] = 'C';
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, EraserPrior,
+    ::testing::Values(PriorCase{"ThreeInformativeSites", MatrixRows(FixtureText("fitch8_three.nex")), 120000, 30.0},
+                      PriorCase{"OnePairSharingTwoSites", SharedPairRows(), 60000, 200.0}),
+    [](const ::testing::TestParamInfo<PriorCase> &i) { return std::string(i.param.name); });
+
+// The enumeration of the tests agrees with the committed law of
+// tests/proposals/fitch_oracle.py.
+TEST(ExactMeanFitch, AgreesWithTheOracleOfTheFixtures)
+{
+    for (const char *fixture : {"fitch8_three.nex", "fitch8_signal.nex"})
+        EXPECT_NEAR(ExactMeanFitch(MatrixRows(FixtureText(fixture))), OracleMean(fixture), 1e-9) << fixture;
+}
+
+// ---------------------------------------------------------------------------
+// The Beta normalisers of the ratio
+// ---------------------------------------------------------------------------
+// The sum over a piece's eleven branches of ln B(a1, a2), the normalisers of
+// the Beta densities from which the move draws the piece's lengths for the
+// topology it has in t: a1 = 0.05 c + 1 and a2 = 0.05 (N - c) + 1, c each
+// branch's parsimony length scaled to sum to the piece's length, N the
+// characters (ln Gamma from the standard library).
+double PieceLnBetaSum(Tree *t, const std::set<int> &piece)
+{
+    MarkIndices(t, piece);
+    Piece p(t);
+    double c[14];
+    CalcParsBranchLengths(p.sub, 0, c);
+    double sum = 0.0, n = 0.0;
+    for (int j = 0; j < 11; j++)
+        sum += c[j];
+    for (int k = 0; k < t->nRelParts; k++)
+        n += modelInfo[t->relParts[k]].numUncompressedChars;
+    const double scale = sum > 0.0 ? p.length / sum : 0.0;
+    double lnB = 0.0;
+    for (int j = 0; j < 11; j++) {
+        const double a1 = 0.05 * c[j] * scale + 1.0, a2 = 0.05 * (n - c[j] * scale) + 1.0;
+        lnB += std::lgamma(a1) + std::lgamma(a2) - std::lgamma(a1 + a2);
+    }
+    return lnB;
+}
+
+// One generation of the move alone without data. Without the normalisers the
+// ratio is the move's less their difference between the new piece and the
+// old, the piece being the eleven branches whose lengths the move redrew.
+int EraserStep(bool withNormalisers, int *seed)
+{
+    MoveChain::CopyAndFlip();
+    double lnPrior = 0.0, lnProposal = 0.0, mvp[2] = {0.5, 0.1};
+    abortMove = 0;
+    EXPECT_EQ(Move_ParsEraser1(EraserChain::Topology(), 0, seed, &lnPrior, &lnProposal, mvp), 0);
+    int accepted = 0;
+    if (abortMove == 0) {
+        if (!withNormalisers) {
+            Tree *before = EraserChain::Other(), *after = EraserChain::Current();
+            const std::set<int> piece = ChangedBranches(before, after);
+            EXPECT_EQ(piece.size(), 11u);
+            lnProposal -= PieceLnBetaSum(after, piece) - PieceLnBetaSum(before, piece);
+        }
+        const double lnR = lnPrior + lnProposal;
+        accepted = (lnR >= 0.0 || std::log(RandomNumber(seed)) < lnR) ? 1 : 0;
+    }
+    if (accepted == 0)
+        curState[0] = 1 - curState[0];
+    return accepted;
+}
+
+// The two taxa T7 and T8 share a state at two sites among 100,000 constant
+// ones: a tree is 2 steps long when they form a cherry (a pair does in 1 of
+// every 11 trees) and 4 otherwise, so the mean Fitch length under uniform
+// topologies is 4 - 2/11 (the constant sites add nothing; the lengths are
+// counted over the two). The many characters make the Beta densities of the
+// two directions differ: without their normalisers the chain leans to the
+// longer trees. Branch lengths under Exp(5001), the size the Beta draws have
+// with no change on a branch.
+struct NormaliserCase {
+    const char *name;
+    bool withNormalisers;
+};
+
+class EraserNormalisers : public ::testing::TestWithParam<NormaliserCase> {};
+
+TEST_P(EraserNormalisers, DecideWhetherTheChainSamplesTheUniformTopologies)
+{
+    const std::vector<std::string> informative = {"AA", "AA", "AA", "AA", "AA", "AA", "CC", "CC"};
+    EXPECT_NEAR(ExactMeanFitch(informative), 4.0 - 2.0 / 11.0, 1e-12);
+    std::vector<std::string> rows;
+    for (const std::string &r : informative)
+        rows.push_back(r + std::string(300000 - 2, 'A'));
+    EraserChain c(Nexus(rows), "prset statefreqpr=fixed(equal) brlenspr=unconstrained:exponential(15001);");
+    ASSERT_TRUE(c.ok) << c.out;
+    int seed = 1234;
+    const int ngen = CLD_SANITIZED ? 300 : 100000;
+    std::vector<double> fitch;
+    long accepted = 0;
+    for (int g = 1; g <= ngen; g++) {
+        accepted += EraserStep(GetParam().withNormalisers, &seed);
+        if (g % 5 == 0 && g > ngen / 10)
+            fitch.push_back(TreeFitch(EraserChain::Current(), informative));
+    }
+    if (CLD_SANITIZED)
+        return;
+    priorsampling::BatchStats b = priorsampling::BatchMeans(fitch);
+    EXPECT_GT(b.ess, 1000.0);
+    EXPECT_GT(accepted, ngen / 4);
+    if (GetParam().withNormalisers)
+        EXPECT_NEAR(b.mean, 4.0 - 2.0 / 11.0, 4.5 * b.se) << "ESS " << b.ess;
+    else
+        EXPECT_GT(b.mean - (4.0 - 2.0 / 11.0), 6.0 * b.se) << "mean " << b.mean << " SE " << b.se;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ratios, EraserNormalisers,
+                         ::testing::Values(NormaliserCase{"WithTheNormalisers", true},
+                                           NormaliserCase{"WithoutThem", false}),
+                         [](const ::testing::TestParamInfo<NormaliserCase> &i) { return std::string(i.param.name); });
 
 }  // namespace
