@@ -477,7 +477,7 @@ TEST_P(ExperimentalStill, WalksThatDoNotMoveOnlyChangeLengths)
     Param *topology = MoveChain::OfKind(P_TOPOLOGY);
     std::vector<double> tuning = MoveChain::Tuning(c.move.fn, topology);
     SetDistinctLengths();
-    int seed = 5, shuffled = 0;
+    int seed = 5, moved = 0;
     for (int i = 0; i < 300; i++) {
         const Tree *before = MoveChain::CurrentTree(0);
         const auto splits = SplitsOf(before);
@@ -499,7 +499,7 @@ TEST_P(ExperimentalStill, WalksThatDoNotMoveOnlyChangeLengths)
         const LengthChange change = CompareLengths(lengths, t);
         EXPECT_EQ((int)change.fresh.size(), c.newLengths) << "proposal " << i;
         EXPECT_TRUE(AroundOneCut(t, change.changed)) << "proposal " << i;
-        shuffled += change.moved.empty() ? 0 : 1;
+        moved += (int)change.moved.size();
         double sumOld = 0.0, sumNew = 0.0, lnOld = 0.0, lnNew = 0.0;
         for (double v : change.lost) {
             sumOld += v;
@@ -514,9 +514,12 @@ TEST_P(ExperimentalStill, WalksThatDoNotMoveOnlyChangeLengths)
         curState[0] = 1 - curState[0];
     }
     if (c.shuffles) {
-        EXPECT_GT(shuffled, 150);
+        // Five lengths shuffled, three of them multiplied: each of the other
+        // two ends on another branch with probability 4/5 (300 proposals,
+        // about four standard errors).
+        EXPECT_NEAR(moved / 600.0, 0.8, 0.07);
     } else {
-        EXPECT_EQ(shuffled, 0);
+        EXPECT_EQ(moved, 0);
     }
 }
 
