@@ -20,6 +20,21 @@
 #include "proposals/movechain.h"
 #include "proposals/rowrun.h"
 
+// Allocation failures on demand (the test is linked with --wrap of
+// AllocZeroed): after failAllocAfter more allocations the next one fails.
+int failAllocAfter = -1;
+extern "C" void *__real__Z11AllocZeroedm(size_t size);
+extern "C" void *__wrap__Z11AllocZeroedm(size_t size)
+{
+    if (failAllocAfter == 0) {
+        failAllocAfter = -1;
+        return nullptr;
+    }
+    if (failAllocAfter > 0)
+        failAllocAfter--;
+    return __real__Z11AllocZeroedm(size);
+}
+
 namespace {
 
 #ifndef CLD_SANITIZED
@@ -632,6 +647,56 @@ TEST(ParsEraser1, TheOldTopologyDrawnChangesOnlyTheElevenLengths)
     }
     EXPECT_EQ(found, 3);
 }
+
+// Every allocation of a call that fails ends the run with its message, in
+// the order the call makes them: brlensCur, the two scratch trees (three
+// blocks each), tInfo.leaf, the work storage of the draw of the piece (two
+// blocks) and of the count after the move. Before the count the chain tree
+// is as it was. The sanitizer build checks that nothing leaks.
+struct AllocCase {
+    int allocationsBefore;
+    const char *message;
+    bool treeChanged;
+};
+
+std::ostream &operator<<(std::ostream &os, const AllocCase &c) { return os << c.allocationsBefore; }
+
+class EraserAllocation : public ::testing::TestWithParam<AllocCase> {};
+
+TEST_P(EraserAllocation, FailsWithItsMessage)
+{
+    const AllocCase &c = GetParam();
+    EraserChain chain(Nexus(MatrixRows(FixtureText("fitch8_signal.nex"))));
+    ASSERT_TRUE(chain.ok) << chain.out;
+    MoveChain::CopyAndFlip();
+    const TreeShape before(EraserChain::Current());
+    double lnPrior = 0.0, lnProposal = 0.0, mvp[2] = {0.5, 0.1};
+    int seed = 77;
+    abortMove = 0;
+    testing::internal::CaptureStdout();
+    failAllocAfter = c.allocationsBefore;
+    const int result = Move_ParsEraser1(EraserChain::Topology(), 0, &seed, &lnPrior, &lnProposal, mvp);
+    failAllocAfter = -1;
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(abortMove, 0);
+    EXPECT_EQ(out, std::string("   ") + c.message + "\n");
+    EXPECT_EQ(TreeShape(EraserChain::Current()).ancAndLength != before.ancAndLength, c.treeChanged);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, EraserAllocation,
+    ::testing::Values(AllocCase{0, "ERROR: Could not allocate brlensCur", false},
+                      AllocCase{1, "ERROR: Could not allocate subtree", false},
+                      AllocCase{3, "ERROR: Could not allocate subtree", false},
+                      AllocCase{4, "ERROR: Could not allocate subtree1", false},
+                      AllocCase{6, "ERROR: Could not allocate subtree1", false},
+                      AllocCase{7, "ERROR: Could not allocate tInfo.leaf", false},
+                      AllocCase{8, "ERROR: Could not get subtree", false},
+                      AllocCase{9, "ERROR: Could not get subtree", false},
+                      AllocCase{10, "Could not count number of subtrees in Move_ParsEraser1", true},
+                      AllocCase{11, "Could not count number of subtrees in Move_ParsEraser1", true}),
+    [](const ::testing::TestParamInfo<AllocCase> &i) { return "After" + std::to_string(i.param.allocationsBefore); });
 
 // Below seven taxa there is no piece of six terminals: the run is refused
 // when the moves are set up, before anything is sampled.
