@@ -424,6 +424,8 @@ struct OutsideCase {
     bool partsLeftChildRule;
 };
 
+std::ostream &operator<<(std::ostream &os, const OutsideCase &c) { return os << c.name; }
+
 class PieceScores : public ::testing::TestWithParam<OutsideCase> {};
 
 TEST_P(PieceScores, DifferFromTheWholeTreesLengthByAConstant)
@@ -882,6 +884,8 @@ struct NormaliserCase {
     const char *name;
     bool withNormalisers;
 };
+
+std::ostream &operator<<(std::ostream &os, const NormaliserCase &c) { return os << c.name; }
 
 class EraserNormalisers : public ::testing::TestWithParam<NormaliserCase> {};
 
