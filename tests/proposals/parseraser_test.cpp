@@ -1,6 +1,7 @@
 // The parsimony eraser: its exhaustive search over the 945 topologies of a
 // piece, the scratch copies of the piece, the set that stands for the rest of
-// the tree, the counts of pieces, the refusal below seven taxa, and the move
+// the tree, the counts of pieces, the refusal below seven taxa, its failures,
+// its ratio replayed from the densities of both directions, and the move
 // alone sampling the uniform topology and exponential branch-length priors
 // through a whole run without data, measured by the Fitch lengths of its
 // trees against the exact law over all 10,395 eight-taxon trees.
@@ -845,6 +846,99 @@ double PieceLnBetaSum(Tree *t, const std::set<int> &piece)
         lnB += std::lgamma(a1) + std::lgamma(a2) - std::lgamma(a1 + a2);
     }
     return lnB;
+}
+
+// The move's ratio replayed from the trees before and after it: the
+// densities of the two directions written out, the Beta densities with their
+// normalisers, the topology weights from the difference of the whole trees'
+// Fitch lengths (counted here), the Jacobian of p = 3/4 (1 - e^(-4v/3)) and
+// the counts of pieces. On data the normalisers of the two directions differ.
+struct PieceBranches {
+    std::vector<double> scaled;      // each branch's parsimony length scaled to the piece's length
+    std::vector<double> length;      // its length in the tree
+    double numChars = 0.0;
+};
+
+PieceBranches BranchesOfPiece(Tree *t, const std::set<int> &piece)
+{
+    MarkIndices(t, piece);
+    Piece p(t);
+    double c[14];
+    CalcParsBranchLengths(p.sub, 0, c);
+    PieceBranches b;
+    double sum = 0.0;
+    for (int j = 0; j < 11; j++)
+        sum += c[j];
+    for (int k = 0; k < t->nRelParts; k++)
+        b.numChars += modelInfo[t->relParts[k]].numUncompressedChars;
+    for (int j = 0; j < 11; j++) {
+        b.scaled.push_back(sum > 0.0 ? c[j] * p.length / sum : 0.0);
+        b.length.push_back(p.sub->allDownPass[j]->length);
+    }
+    return b;
+}
+
+// ln of the density of the lengths of a piece drawn for its topology.
+double LnLengthsDensity(const PieceBranches &b)
+{
+    double ln = 0.0;
+    for (size_t j = 0; j < b.length.size(); j++) {
+        const double a1 = 0.05 * b.scaled[j] + 1.0, a2 = 0.05 * (b.numChars - b.scaled[j]) + 1.0;
+        const double p = 0.75 * (1.0 - std::exp(-4.0 / 3.0 * b.length[j]));
+        ln += std::lgamma(a1 + a2) - std::lgamma(a1) - std::lgamma(a2) + (a1 - 1.0) * std::log(p) +
+              (a2 - 1.0) * std::log(1.0 - p) - 4.0 / 3.0 * b.length[j];
+    }
+    return ln;
+}
+
+int PiecesOf(Tree *t)
+{
+    int seed = 1, count = 0;
+    EXPECT_EQ(GetRandomEmbeddedSubtree(t, 7, &seed, &count), 0);
+    return count;
+}
+
+TEST(ParsEraser1, ItsRatioIsThatOfTheDensitiesOfBothDirections)
+{
+    const std::vector<std::string> rows = MatrixRows(FixtureText("fitch8_signal.nex"));
+    EraserChain c(Nexus(rows));
+    ASSERT_TRUE(c.ok) << c.out;
+    int seed = 606, replayed = 0, normalisersDiffer = 0, topologiesChanged = 0;
+    for (int k = 0; k < 400 && replayed < 60; k++) {
+        MoveChain::CopyAndFlip();
+        Tree *before = EraserChain::Other(), *after = EraserChain::Current();
+        double lnPrior = 0.0, lnProposal = 0.0, mvp[2] = {0.5, 0.1};
+        abortMove = 0;
+        ASSERT_EQ(Move_ParsEraser1(EraserChain::Topology(), 0, &seed, &lnPrior, &lnProposal, mvp), 0);
+        if (abortMove == 1)
+            continue;
+        replayed++;
+        const std::set<int> piece = ChangedBranches(before, after);
+        ASSERT_EQ(piece.size(), 11u);
+        const PieceBranches old = BranchesOfPiece(before, piece), now = BranchesOfPiece(after, piece);
+        const double steps = TreeFitch(after, rows) - TreeFitch(before, rows);
+        topologiesChanged += treetest::TopologyKey(after) != treetest::TopologyKey(before) ? 1 : 0;
+        const double expected = steps * std::log(12.0) + LnLengthsDensity(old) - LnLengthsDensity(now) +
+                                std::log((double)PiecesOf(before) / PiecesOf(after));
+        EXPECT_NEAR(lnProposal, expected, 1e-7) << "move " << k;
+        double sumOld = 0.0, sumNew = 0.0;
+        for (int j = 0; j < 11; j++) {
+            sumOld += old.length[(size_t)j];
+            sumNew += now.length[(size_t)j];
+        }
+        EXPECT_NEAR(lnPrior, 2.0 * (sumOld - sumNew), 1e-9);
+        double normalisers = 0.0;
+        for (const PieceBranches *b : {&now, &old})
+            for (int j = 0; j < 11; j++) {
+                const double a1 = 0.05 * b->scaled[(size_t)j] + 1.0, a2 = 0.05 * (b->numChars - b->scaled[(size_t)j]) + 1.0;
+                normalisers += (b == &now ? 1.0 : -1.0) * (std::lgamma(a1) + std::lgamma(a2) - std::lgamma(a1 + a2));
+            }
+        normalisersDiffer += std::fabs(normalisers) > 1e-3 ? 1 : 0;
+        curState[0] = 1 - curState[0];      // back to the tree before, as after a rejection
+    }
+    EXPECT_EQ(replayed, 60);
+    EXPECT_GT(topologiesChanged, 5);
+    EXPECT_GT(normalisersDiffer, 30);
 }
 
 // One generation of the move alone without data. Without the normalisers the
