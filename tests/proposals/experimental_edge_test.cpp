@@ -125,7 +125,7 @@ TEST_P(RandomSprTarget, TargetQ0InsertsQWithoutExchangingLengths)
             start->nodes[i].length = 0.05 + 0.01 * i;
     int found = 0, predicted = 0, crownSide = 0, rootSide = 0;
     for (int start = 1; start <= 3000 && found < 30; start++) {
-        const int first = 1 + start * 1000003;
+        const int first = (int)(1 + (long long)start * 1000003 % 2147483000);    // spread, never overflowing
         const Tree *old = MoveChain::CurrentTree(0);
         int s = first;
         const TreeNode *p0 = FirstCut(old, &s);

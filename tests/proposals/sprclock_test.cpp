@@ -281,24 +281,36 @@ INSTANTIATE_TEST_SUITE_P(
                                    0.343482, 0.186965}),
     [](const auto &info) { return std::string(info.param.label); });
 
-// Path end B drawn as the root, with a tip as the moved subtree (no slide,
-// so the draws can be replayed: the subtree, end A, end B, the direction and
-// the distance): the distance toward the root is not truncated, so the
-// attachment may go above the old root. The new depth of the travelling node
-// is the old one plus -ln(1 - u) / lambda; the prior ratio is that of the
-// Exp(1) height with the lower depths uniform below it, and the proposal ratio the reverse truncation at the whole
-// way back, -ln(1 - e^(-lambda x new depth)), plus, when the branch changes,
-// the path-end terms ln(nA nB / (nA' nB')) of the tip counts on both sides.
-TEST(SprClockRootEnd, DrawsAnUntruncatedDistance)
+bool Below(const TreeNode *n, const TreeNode *top)
+{
+    for (; n != nullptr; n = n->anc)
+        if (n == top)
+            return true;
+    return false;
+}
+
+// A tip as the moved subtree: it has no slide, so the draws can be replayed
+// (the subtree, end A, end B, the direction and the distance) and the ratios
+// computed from them. Toward end A the distance is truncated at the old
+// attachment depth, toward a tip B at pathLengthB, and toward the root not at
+// all, so the attachment may go above the old root. The new depth of the
+// travelling node is the old one minus or plus the distance (folded back
+// over the base of the path toward a tip B). The reverse density is
+// truncated at the way back seen from the new point: toward B at
+// pathLengthB + d, toward A at the old depth + d, not at all toward the root.
+// When the branch changes the path-end terms ln(nA (nB + 1) / (nA' (nB' + 1)))
+// of the tip counts on both sides are added. The prior ratio is that of the
+// Exp(1) height with the three lower depths uniform below it.
+TEST(SprClockTipMoves, HaveTheRatiosOfTheirDraws)
 {
     MoveChain chain(kFive, "prset brlenspr=clock:uniform treeheightpr=exponential(1);");
     ASSERT_TRUE(chain.ok) << chain.out;
     Param *topology = MoveChain::OfKind(P_TOPOLOGY);
     const double lambda = 1.0;
     const double mvp[2] = {MoveChain::Tuning(Move_SPRClock, topology)[0], lambda};
-    int found = 0, aboveRoot = 0, regrafted = 0;
-    for (int start = 1; start <= 4000 && found < 40; start++) {
-        const int first = 1 + start * 1000003;
+    int towardA = 0, towardTip = 0, folded = 0, towardRoot = 0, aboveRoot = 0, regrafted = 0;
+    for (int start = 1; start <= 6000; start++) {
+        const int first = (int)(1 + (long long)start * 1000003 % 2147483000);    // spread, never overflowing
         const Tree *old = MoveChain::CurrentTree();
         int s = first;
         const TreeNode *tip;
@@ -308,15 +320,47 @@ TEST(SprClockRootEnd, DrawsAnUntruncatedDistance)
         if (tip->left != nullptr)
             continue;
         const TreeNode *detach = tip->anc, *sibling = detach->left == tip ? detach->right : detach->left;
-        const int nA = TipsBelow(sibling), nB = 5 - TipsBelow(detach);
-        RandomNumber(&s);                                    // end A
-        if ((int)(RandomNumber(&s) * (nB + 1)) != 0)         // end B: the root
-            continue;
-        if (RandomNumber(&s) < 0.5)                          // toward end A
-            continue;
-        const double d = -std::log(1.0 - RandomNumber(&s)) / lambda;
+        std::vector<const TreeNode *> sideA, sideB;
+        for (int i = 0; i < old->nNodes; i++) {
+            const TreeNode *n = old->allDownPass[i];
+            if (n->left == nullptr && n->anc != nullptr)
+                (Below(n, sibling) ? sideA : Below(n, detach) ? sideA : sideB).push_back(n);
+        }
+        sideA.erase(std::remove(sideA.begin(), sideA.end(), tip), sideA.end());
+        const int nA = (int)sideA.size(), nB = (int)sideB.size();
+        const TreeNode *endA = sideA[(size_t)(RandomNumber(&s) * nA)];
+        const int k = (int)(RandomNumber(&s) * (nB + 1));
+        const TreeNode *endB = k == 0 ? nullptr : sideB[(size_t)(k - 1)];
         const double oldDepth = detach->nodeDepth, oldHeight = old->root->left->nodeDepth;
+        double base = 0.0;
+        if (endB != nullptr) {
+            const TreeNode *m = endA;
+            while (!Below(endB, m))
+                m = m->anc;
+            base = m->nodeDepth;
+        }
+        const double pathLengthB = 2.0 * base - oldDepth;
+        const bool up = RandomNumber(&s) < 0.5;
+        const double u = RandomNumber(&s);
+        double d, newDepth, expected;
+        if (up) {
+            d = -std::log(1.0 - u * (1.0 - std::exp(-lambda * oldDepth))) / lambda;
+            newDepth = oldDepth - d;
+            expected = std::log(1.0 - std::exp(-lambda * oldDepth));
+            if (endB != nullptr)
+                expected -= std::log(1.0 - std::exp(-lambda * (pathLengthB + d)));
+        } else if (endB == nullptr) {
+            d = -std::log(1.0 - u) / lambda;
+            newDepth = oldDepth + d;
+            expected = -std::log(1.0 - std::exp(-lambda * (oldDepth + d)));
+        } else {
+            d = -std::log(1.0 - u * (1.0 - std::exp(-lambda * pathLengthB))) / lambda;
+            newDepth = oldDepth + d >= base ? 2.0 * base - oldDepth - d : oldDepth + d;
+            expected = std::log(1.0 - std::exp(-lambda * pathLengthB)) -
+                       std::log(1.0 - std::exp(-lambda * (oldDepth + d)));
+        }
         const int tipAt = (int)(tip - old->nodes), detachAt = (int)(detach - old->nodes);
+        const int siblingAt = (int)(sibling - old->nodes);
 
         MoveChain::CopyAndFlip();
         Tree *t = MoveChain::CurrentTree();
@@ -325,29 +369,35 @@ TEST(SprClockRootEnd, DrawsAnUntruncatedDistance)
         abortMove = 0;
         ASSERT_EQ(Move_SPRClock(topology, 0, &seed, &lnPrior, &lnProposal, m), 0) << first;
         if (abortMove == 0) {
-            found++;
             SCOPED_TRACE("seed " + std::to_string(first));
             const TreeNode *moved = &t->nodes[tipAt], *travelled = &t->nodes[detachAt];
             ASSERT_EQ(moved->anc, travelled);
-            EXPECT_NEAR(travelled->nodeDepth, oldDepth + d, 1e-12);
-            aboveRoot += oldDepth + d > oldHeight ? 1 : 0;
+            EXPECT_NEAR(travelled->nodeDepth, newDepth, 1e-12);
+            towardA += up ? 1 : 0;
+            towardRoot += !up && endB == nullptr ? 1 : 0;
+            towardTip += !up && endB != nullptr ? 1 : 0;
+            folded += !up && endB != nullptr && oldDepth + d >= base ? 1 : 0;
+            aboveRoot += newDepth > oldHeight ? 1 : 0;
             const TreeNode *attached = travelled->left == moved ? travelled->right : travelled->left;
-            double expected = -std::log(1.0 - std::exp(-lambda * (oldDepth + d)));
-            if (attached != &t->nodes[sibling - old->nodes]) {
+            if (attached != &t->nodes[siblingAt]) {
                 regrafted++;
                 const int nA2 = TipsBelow(attached), nB2 = 5 - TipsBelow(travelled);
                 expected += std::log((double)nA * (nB + 1)) - std::log((double)nA2 * (nB2 + 1));
             }
             EXPECT_NEAR(lnProposal, expected, 1e-9);
-            // The Exp(1) height and the three lower depths uniform below it.
             const double height = t->root->left->nodeDepth;
             EXPECT_NEAR(lnPrior, -(height - oldHeight) - 3.0 * std::log(height / oldHeight), 1e-9);
         }
-        curState[0] = 1 - curState[0];
+        // Some proposals kept, so that the tree changes.
+        if (abortMove == 1 || RandomNumber(&s) < 0.7)
+            curState[0] = 1 - curState[0];
     }
-    EXPECT_GE(found, 20);
+    EXPECT_GE(towardA, 20);
+    EXPECT_GE(towardTip, 20);
+    EXPECT_GE(folded, 5);
+    EXPECT_GE(towardRoot, 20);
     EXPECT_GT(aboveRoot, 0);
-    EXPECT_GT(regrafted, 0);
+    EXPECT_GT(regrafted, 20);
 }
 
 // A tip length made negative by hand, which the move does not recompute
