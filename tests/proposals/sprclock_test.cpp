@@ -1,8 +1,9 @@
-// The clock SPR along a path, on the chain of a real run set up in process
-// (the row is offered only at the experimental user level, so it is called
-// directly): beside the tree-height multiplier and the clock node slider it
-// samples the clock priors of five taxa without data, and a failure prints
-// its labelled dump in the written order.
+// The clock SPR along a path, at the experimental user level that only a
+// test reaches: called directly on the chain of a real run set up in process
+// and through whole runs of its row, beside the tree-height multiplier and
+// the clock node slider it samples the clock priors of five taxa without
+// data; the ratios of its replayed tip moves; and a failure prints its
+// labelled dump in the written order and ends the run.
 #include <gtest/gtest.h>
 
 #include <algorithm>
