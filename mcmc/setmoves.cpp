@@ -46,10 +46,12 @@ int SetMoves()
         for (int r = 0; r < NUM_MOVE_TYPES; r++)
             for (int a = 0; a < moveTypes[r].nApplicable; a++)
                 if (moveTypes[r].applicableTo[a] == params[i].paramSubtype && IsInUse(&moveTypes[r], &params[i])) {
-                    if (r == ROW_PARS_ERASER && numLocalTaxa < MIN_TAXA_PARS_ERASER) {
-                        // A tree of fewer taxa holds no piece of six terminals.
+                    // A tree of fewer taxa holds no piece of six terminals.
+                    const Tree *t = params[i].tree;
+                    const int tips = t != nullptr ? t->nNodes - t->nIntNodes - (t->isRooted == 1 ? 1 : 0) : 0;
+                    if (r == ROW_PARS_ERASER && t != nullptr && tips < MIN_TAXA_PARS_ERASER) {
                         LogPrint("%s   The move %s needs at least %d taxa in use; this analysis has %d\n", indent,
-                                 moveTypes[r].name, MIN_TAXA_PARS_ERASER, numLocalTaxa);
+                                 moveTypes[r].name, MIN_TAXA_PARS_ERASER, tips);
                         return 1;
                     }
                     count++;
