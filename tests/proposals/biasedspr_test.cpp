@@ -279,30 +279,14 @@ Samples FromTrees(const priorsampling::TreeSamples &trees, const std::vector<std
                                          << " ESS " << b.ess;
 }
 
-// RunRows with row 3 alone, its tuning values set as props would set them
-// after the file is read (reading a data block resets the table).
+// RunRows with row 3 alone, its tuning values set as props would set them.
 std::string RunBiasedSpr(const std::string &commands, double lambda, double warp, const std::string &options,
                          std::string *dir, int *status)
 {
-    std::string d = MakeTempDir();
-    WriteFile(d, "d.nex",
-              ReadFileText(kSignal) + "begin cladora;\nset autoclose=yes nowarnings=yes autooverwrite=yes;\n" +
-                  commands + "\nend;\n");
-    SetDivisions({DNA});
-    std::string out = RunLine("execute " + d + "/d.nex;");
-    const int savedLevel = userLevel;
-    for (int i = 0; i < numMoveTypes; i++)
-        moveTypes[i].relProposalProb = i == kRow ? 1.0 : 0.0;
-    moveTypes[kRow].tuningParam[0] = lambda;
-    moveTypes[kRow].tuningParam[1] = warp;
-    userLevel = 3;
-    out += RunLine("mcmc data=no nruns=1 nchains=1 mcmcdiagn=no printfreq=100000000 " + options + " filename=" + d +
-                       "/r;",
-                   status);
-    userLevel = savedLevel;
-    SetUpMoveTypes();
-    *dir = d;
-    return out;
+    return RunRows(ReadFileText(kSignal), commands, {kRow}, options, dir, status, [lambda, warp] {
+        moveTypes[kRow].tuningParam[0] = lambda;
+        moveTypes[kRow].tuningParam[1] = warp;
+    });
 }
 
 // The move changes the tree length through one multiplier per generation; a

@@ -12,7 +12,6 @@
 
 #include "proposals/movechain.h"
 #include "proposals/rowrun.h"
-#include "proposals/rowwith.h"
 
 namespace {
 
@@ -285,7 +284,8 @@ TEST_P(RandomSprOverflow, OverflowPrintsTheListingAndEndsTheRun)
     corruption = Corruption{};
     int status = 0;
     const std::string out =
-        RunRowsWith(Dna(130), "", {c.row}, c.row, c.wrapped, "ngen=1000 samplefreq=10 seed=5", &status);
+        RunRows(Dna(130), "", {c.row}, "ngen=1000 samplefreq=10 seed=5", nullptr, &status,
+                [&c] { moveTypes[c.row].proposalFn = c.wrapped; });
     EXPECT_EQ(fgetc(stdin), 'y') << "standard input was read";
     ASSERT_NE(freopen("/dev/null", "r", stdin), nullptr);
 

@@ -1,9 +1,13 @@
 // A whole mcmc run in process with only some rows of the move-type table
 // weighted, as props would weight them, at the experimental user level that
 // no command reaches: every other row gets relative probability 0 for the
-// run, the user level and the rates are put back afterwards.
+// run. Reading a matrix sets the table up anew, so the weights, and any
+// change a test makes to the rows (tuning values, a proposal wrapped for the
+// test), are applied after the file is read; the table, the user level and
+// all are put back after the run.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,10 +17,12 @@
 
 // The run reads the file made of nexus and a private block of the commands,
 // then runs "mcmc <options> filename=<dir>/r;" with data=no and one chain of
-// one run unless the options say otherwise. *dirOut is the folder of the
-// sample files; the result is what the run printed.
+// one run unless the options say otherwise; edit, when given, changes the
+// rows just before the run. *dirOut is the folder of the sample files; the
+// result is what the run printed.
 inline std::string RunRows(const std::string &nexus, const std::string &commands, const std::vector<int> &rows,
-                           const std::string &options, std::string *dirOut, int *status = nullptr)
+                           const std::string &options, std::string *dirOut, int *status = nullptr,
+                           const std::function<void()> &edit = {})
 {
     std::string dir = MakeTempDir();
     WriteFile(dir, "d.nex",
@@ -26,20 +32,20 @@ inline std::string RunRows(const std::string &nexus, const std::string &commands
     if (numMoveTypes == 0)
         SetUpMoveTypes();
     const int savedLevel = userLevel;
-    std::vector<double> saved;
-    for (int i = 0; i < numMoveTypes; i++) {
-        saved.push_back(moveTypes[i].relProposalProb);
+    const std::vector<MoveType> saved(moveTypes, moveTypes + numMoveTypes);
+    for (int i = 0; i < numMoveTypes; i++)
         moveTypes[i].relProposalProb = 0.0;
-    }
     for (int r : rows)
         moveTypes[r].relProposalProb = 1.0;
+    if (edit)
+        edit();
     userLevel = 3;
     out += RunLine("mcmc data=no nruns=1 nchains=1 mcmcdiagn=no printfreq=100000000 " + options + " filename=" +
                        dir + "/r;",
                    status);
     userLevel = savedLevel;
-    for (int i = 0; i < numMoveTypes; i++)
-        moveTypes[i].relProposalProb = saved[(size_t)i];
-    *dirOut = dir;
+    std::copy(saved.begin(), saved.end(), moveTypes);
+    if (dirOut != nullptr)
+        *dirOut = dir;
     return out;
 }

@@ -14,7 +14,6 @@
 
 #include "proposals/movechain.h"
 #include "proposals/rowrun.h"
-#include "proposals/rowwith.h"
 
 namespace {
 
@@ -485,8 +484,8 @@ int OnNegativeTip(Param *param, int chain, int *seed, double *lnPriorRatio, doub
 TEST(SprClockDump, AFailureEndsTheRun)
 {
     int status = 0;
-    const std::string out = RunRowsWith(kFive, "prset brlenspr=clock:uniform;", {kSprClockRow}, kSprClockRow,
-                                        OnNegativeTip, "ngen=1000 samplefreq=10 seed=3", &status);
+    const std::string out = RunRows(kFive, "prset brlenspr=clock:uniform;", {kSprClockRow}, "ngen=1000 samplefreq=10 seed=3",
+                                    nullptr, &status, [] { moveTypes[kSprClockRow].proposalFn = OnNegativeTip; });
     EXPECT_NE(status, 0);
     const size_t message = out.find("   Negative branch length in SPR clock\n");
     ASSERT_NE(message, std::string::npos) << out;
