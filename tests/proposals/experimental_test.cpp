@@ -15,47 +15,12 @@
 #include <vector>
 
 #include "proposals/movechain.h"
+#include "proposals/unrootedsplits.h"
 #include "proposals/rowrun.h"
 
 namespace {
 
 using priorsampling::CorrectedChiSquare;
-
-std::string Dna(int ntax)
-{
-    const char *rows[] = {"ACGTACGTACGT", "ACGTACGAACGA", "ACGTTCGAACTA", "ACCTTCGAGCTA",
-                          "TCCTTCGAGCTT", "TCCATCGAGGTT"};
-    std::string s = "#NEXUS\nbegin data;\ndimensions ntax=" + std::to_string(ntax) +
-                    " nchar=12;\nformat datatype=dna;\nmatrix\n";
-    for (int i = 0; i < ntax; i++)
-        s += std::string(1, (char)('A' + i)) + " " + rows[i] + "\n";
-    return s + ";\nend;\n";
-}
-
-unsigned CladeOf(const TreeNode *p)
-{
-    if (p->left == nullptr)
-        return 1u << p->index;
-    return CladeOf(p->left) | (p->right != nullptr ? CladeOf(p->right) : 0u);
-}
-
-// The non-trivial splits of an unrooted tree, each on the side without
-// taxon 0, sorted.
-std::vector<unsigned> SplitsOf(const Tree *t)
-{
-    const unsigned full = (1u << numLocalTaxa) - 1;
-    std::vector<unsigned> splits;
-    for (int i = 0; i < t->nIntNodes; i++) {
-        unsigned c = CladeOf(t->intDownPass[i]);
-        unsigned s = (c & 1u) ? (full & ~c) : c;
-        int size = __builtin_popcount(s);
-        if (size >= 2 && size <= numLocalTaxa - 2)
-            splits.push_back(s);
-    }
-    std::sort(splits.begin(), splits.end());
-    splits.erase(std::unique(splits.begin(), splits.end()), splits.end());
-    return splits;
-}
 
 // A whole binary tree over all taxa whose links agree both ways and whose
 // lengths lie within [min, max].
