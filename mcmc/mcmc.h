@@ -595,6 +595,10 @@ std::string TranslateName(const char *name);
 // ---------------------------------------------------------------------------
 // The heat of a temperature slot.
 double ChainHeat(int slot);
+// The Metropolis-Hastings acceptance probability of a move or a swap from
+// its log ratio: 0 below -100 (and for a ratio that is not a number, as a
+// likelihood that could not be computed gives), 1 above 0, else exp(lnR).
+double AcceptanceProbability(double lnR);
 void CopyTreesToOtherState(int chain);
 void CopyParamValuesToOtherState(int chain);
 // One move of a chain: copy, flip, draw a move, propose, accept or reject.
@@ -622,8 +626,13 @@ void FreeSwapInfo();                       // slot 64
 int CheckChainHeats();
 // Two distinct chain positions of run, drawn from swapSeed, as chain numbers.
 void PickSwapChains(int *a, int *b, int run);
+// Reweighting is in force: the swaps value each state under the weights of
+// the other chain's heat position.
+bool IsReweighting();
 // Tries to exchange the temperature slots of chains a and b of one run; the
-// acceptance is drawn from seed. Counts the try and the success; 0.
+// acceptance is drawn from seed. Counts the try and the success; 0. An
+// accepted reweighted swap stores each chain's likelihood under its new
+// weights, the total and every division's value.
 int TrySwapChains(int a, int b, int *seed);
 // The swaps of one swapping generation, every run in turn; 0, or 1 when a
 // swap failed.

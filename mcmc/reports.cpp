@@ -19,11 +19,6 @@ int Digits(long value)
     return snprintf(text, sizeof(text), "%ld", value);
 }
 
-bool IsReweighting()
-{
-    return chainParams.weightDecrease + chainParams.weightIncrease > 0.00001;
-}
-
 // Column heads 1 to n and the rule below them, for cells of width w + 2.
 void PrintTableHead(int n, int w)
 {

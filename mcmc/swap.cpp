@@ -74,13 +74,20 @@ void PickSwapChains(int *a, int *b, int run)
     *b += run * n;
 }
 
+bool IsReweighting()
+{
+    return chainParams.weightDecrease + chainParams.weightIncrease > 0.00001;
+}
+
 namespace {
 
 // The log likelihood of chain's current state under the pattern weights of
 // heat position weightRow, from the conditional likelihoods it has; no
-// conditional likelihood is recomputed. Without data every likelihood of the
-// run is 0. A division whose likelihood cannot be evaluated gives -infinity.
-double ReweightedLnLike(int chain, int weightRow)
+// conditional likelihood is recomputed. Each division's value goes to
+// divisionLnL (a division without a likelihood keeps its entry). Without
+// data every likelihood of the run is 0. A division whose likelihood cannot
+// be evaluated gives -infinity.
+double ReweightedLnLike(int chain, int weightRow, double *divisionLnL)
 {
     if (chainParams.runWithData == 0)
         return 0.0;
@@ -93,9 +100,22 @@ double ReweightedLnLike(int chain, int weightRow)
         double lnL = 0.0;
         if (m->Likelihood(t->root->left, d, chain, &lnL, weightRow) == 1)
             return -INFINITY;
+        divisionLnL[d] = lnL;
         sum += lnL;
     }
     return sum;
+}
+
+// After an accepted reweighted swap the chain's state is valued under its
+// new weights: each division's stored value too, so that a later LogLike
+// adds the right values of the divisions it does not recompute.
+void StoreDivisionLnLikes(int chain, const double *divisionLnL)
+{
+    for (int d = 0; d < numCurrentDivisions; d++) {
+        ModelInfo *m = &modelInfo[d];
+        if (m->Likelihood != nullptr && m->brlens != nullptr)
+            m->lnLike[chain][curState[chain]] = divisionLnL[d];
+    }
 }
 
 }  // namespace
@@ -108,25 +128,19 @@ int TrySwapChains(int a, int b, int *seed)
     const double pA = curLnL[a] + curLnPr[a];
     const double pB = curLnL[b] + curLnPr[b];
 
-    const bool reweighting = chainParams.weightDecrease + chainParams.weightIncrease > 0.00001;
+    const bool reweighting = IsReweighting();
     double lnA = 0.0, lnB = 0.0;
+    double divisionLnA[MAX_NUM_DIVS], divisionLnB[MAX_NUM_DIVS];
     double lnR;
     if (reweighting) {
-        lnA = ReweightedLnLike(a, chainId[b] % n);
-        lnB = ReweightedLnLike(b, chainId[a] % n);
+        lnA = ReweightedLnLike(a, chainId[b] % n, divisionLnA);
+        lnB = ReweightedLnLike(b, chainId[a] % n, divisionLnB);
         lnR = (hB * (curLnPr[a] + lnA) + hA * (curLnPr[b] + lnB)) - (hA * pA + hB * pB);
     } else {
         lnR = (hB * pA + hA * pB) - (hA * pA + hB * pB);
     }
-    double r;
-    if (std::isnan(lnR) || lnR < -100.0)
-        r = 0.0;
-    else if (lnR > 0.0)
-        r = 1.0;
-    else
-        r = exp(lnR);
 
-    const bool accepted = RandomNumber(seed) < r;
+    const bool accepted = RandomNumber(seed) < AcceptanceProbability(lnR);
     if (accepted) {
         int slot = chainId[a];
         chainId[a] = chainId[b];
@@ -134,6 +148,10 @@ int TrySwapChains(int a, int b, int *seed)
         if (reweighting) {
             curLnL[a] = lnA;
             curLnL[b] = lnB;
+            if (chainParams.runWithData == 1) {
+                StoreDivisionLnLikes(a, divisionLnA);
+                StoreDivisionLnLikes(b, divisionLnB);
+            }
         }
     }
 
