@@ -200,6 +200,11 @@ double *GetParamSubVals(const Param *p, int chain, int state);
 // The rate multiplier of a division in the current state of a chain; 0.0
 // when its rate-multiplier parameter does not list it.
 double GetRate(int division, int chain);
+// Under the mixed amino-acid model: the stationary frequencies of model
+// (0 Poisson to 9 Blosum) become the state frequencies of every division of
+// the amino-acid model parameter, in the chain's current state copy; the
+// divisions may have frequency parameters of their own.
+void SetAminoAcidModelFreqs(const Param *aaModel, int chain, int model);
 void FreeParamValues();                    // slot 46
 void FreeSympiIndex();                     // slot 65
 

@@ -55,6 +55,18 @@ double GetRate(int division, int chain)
     return 0.0;
 }
 
+void SetAminoAcidModelFreqs(const Param *aaModel, int chain, int model)
+{
+    for (int i = 0; i < aaModel->nRelParts; i++) {
+        const Param *pi = modelInfo[aaModel->relParts[i]].stateFreq;
+        if (pi == nullptr || pi->nSubValues < 20)
+            continue;
+        double *freqs = GetParamSubVals(pi, chain, curState[chain]);
+        for (int s = 0; s < 20; s++)
+            freqs[s] = model == 0 ? 0.05 : aaModelTables[model].pi[s];
+    }
+}
+
 namespace {
 
 bool Is(const char *word, const char *value)
@@ -363,12 +375,7 @@ int StartValues(const Param *p, int chain, int *seed)
             if (model > 9)
                 model = 9;
             v[0] = model;
-            const Param *pi = modelInfo[p->relParts[0]].stateFreq;
-            if (pi != nullptr && pi->nSubValues >= 20) {
-                double *freqs = GetParamSubVals(pi, chain, curState[chain]);
-                for (int i = 0; i < 20; i++)
-                    freqs[i] = model == 0 ? 0.05 : aaModelTables[model].pi[i];
-            }
+            SetAminoAcidModelFreqs(p, chain, model);
             for (int i = 0; i < 10; i++)
                 sub[i] = m->aamodelprMixed[i];
         }
