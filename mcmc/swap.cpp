@@ -84,9 +84,9 @@ namespace {
 // The log likelihood of chain's current state under the pattern weights of
 // heat position weightRow, from the conditional likelihoods it has; no
 // conditional likelihood is recomputed. Each division's value goes to
-// divisionLnL (a division without a likelihood keeps its entry). Without
-// data every likelihood of the run is 0. A division whose likelihood cannot
-// be evaluated gives -infinity.
+// divisionLnL; a division without a likelihood keeps its stored value there.
+// Without data every likelihood of the run is 0 (divisionLnL is not
+// filled). A division whose likelihood cannot be evaluated gives -infinity.
 double ReweightedLnLike(int chain, int weightRow, double *divisionLnL)
 {
     if (chainParams.runWithData == 0)
@@ -94,6 +94,7 @@ double ReweightedLnLike(int chain, int weightRow, double *divisionLnL)
     double sum = 0.0;
     for (int d = 0; d < numCurrentDivisions; d++) {
         ModelInfo *m = &modelInfo[d];
+        divisionLnL[d] = m->lnLike[chain][curState[chain]];
         if (m->Likelihood == nullptr || m->brlens == nullptr)
             continue;
         Tree *t = GetTree(m->brlens, chain, curState[chain]);
@@ -104,18 +105,6 @@ double ReweightedLnLike(int chain, int weightRow, double *divisionLnL)
         sum += lnL;
     }
     return sum;
-}
-
-// After an accepted reweighted swap the chain's state is valued under its
-// new weights: each division's stored value too, so that a later LogLike
-// adds the right values of the divisions it does not recompute.
-void StoreDivisionLnLikes(int chain, const double *divisionLnL)
-{
-    for (int d = 0; d < numCurrentDivisions; d++) {
-        ModelInfo *m = &modelInfo[d];
-        if (m->Likelihood != nullptr && m->brlens != nullptr)
-            m->lnLike[chain][curState[chain]] = divisionLnL[d];
-    }
 }
 
 }  // namespace
@@ -148,9 +137,13 @@ int TrySwapChains(int a, int b, int *seed)
         if (reweighting) {
             curLnL[a] = lnA;
             curLnL[b] = lnB;
+            // Each division's stored value too, so that a later LogLike
+            // adds the right values of the divisions it does not recompute.
             if (chainParams.runWithData == 1) {
-                StoreDivisionLnLikes(a, divisionLnA);
-                StoreDivisionLnLikes(b, divisionLnB);
+                for (int d = 0; d < numCurrentDivisions; d++) {
+                    modelInfo[d].lnLike[a][curState[a]] = divisionLnA[d];
+                    modelInfo[d].lnLike[b][curState[b]] = divisionLnB[d];
+                }
             }
         }
     }
