@@ -28,8 +28,8 @@
 // Precision
 // ---------------------------------------------------------------------------
 // Doubles are computed with 53-bit precision in every build. The builds that
-// compute with the x87 unit (-mfpmath=387 or sse,387) would otherwise round
-// every intermediate result to 64 bits, and routines that rely on a sum being
+// compute with the x87 unit (-mfpmath=387 or sse,387) would otherwise keep
+// intermediate results with 64 bits, and routines that rely on a sum being
 // rounded to a double change their course, not only their last digits: the
 // eigen systems' tests of a negligible element (s + h == s) and their
 // perturbation loops (norm + t != norm) then deflate the 16-state doublet
