@@ -101,6 +101,25 @@ INSTANTIATE_TEST_SUITE_P(Priors, ShapeStart,
                                            ShapeCase{"Fixed", "fixed(1.7)", 1.7}),
                          [](const ::testing::TestParamInfo<ShapeCase> &info) { return std::string(info.param.name); });
 
+// The growth rate starts at 0.0, or at the midpoint of a uniform prior that
+// leaves 0 out, where the growth move would otherwise start from its bound.
+class GrowthStart : public ::testing::TestWithParam<ShapeCase> {};
+
+TEST_P(GrowthStart, StartsAtZeroOrTheMidpoint)
+{
+    SetUpModel({DNA}, {std::string("prset brlenspr=clock:coalescence growthpr=") + GetParam().prior + ";"});
+    StartValues(1);
+    EXPECT_DOUBLE_EQ(Values(ParamOfKind(P_GROWTH), 0)[0], GetParam().start);
+}
+
+INSTANTIATE_TEST_SUITE_P(Priors, GrowthStart,
+                         ::testing::Values(ShapeCase{"UniformHoldingZero", "uniform(-1,2)", 0.0},
+                                           ShapeCase{"UniformFromZero", "uniform(0,2)", 0.0},
+                                           ShapeCase{"UniformAboveZero", "uniform(0.5,3)", 1.75},
+                                           ShapeCase{"Exponential", "exponential(3)", 0.0},
+                                           ShapeCase{"Normal", "normal(1,2)", 0.0}),
+                         [](const ::testing::TestParamInfo<ShapeCase> &info) { return std::string(info.param.name); });
+
 TEST(StartValues, FixedValuesAndDefaults)
 {
     SetUpModel({DNA}, {"lset nst=6 rates=invgamma;", "prset revmatpr=fixed(1,2,1,1,2,1) pinvarpr=fixed(0.2);"});
