@@ -478,6 +478,13 @@ INSTANTIATE_TEST_SUITE_P(
                          "brlenspr=clock:birthdeath speciationpr=exponential(2) extinctionpr=exponential(3) "
                          "sampleprob=0.5;\nlset nst=2;",
                      "nruns=1 nchains=2", 3000, {6, 19, 41}},
+        // A calibrated pair whose sister clade may be older, where the clock
+        // LOCAL once moved the pair's node; without data, so that the moves
+        // are accepted often.
+        IdentityCase{"BirthDeathExponentialPairCalibrationWithoutData", "likelihood/vector_run_dna.nex",
+                     "constraint c1 100 = t03 t20;\ncalibrate c1 = offsetexponential(1,2);\n"
+                     "prset topologypr=constraints(c1) brlenspr=clock:birthdeath;",
+                     "nruns=1 nchains=1 data=no", 100000, {19}},
         IdentityCase{"CoalescentNormalGrowth", "likelihood/vector_run_dna.nex",
                      "prset brlenspr=clock:coalescence thetapr=exponential(2) growthpr=normal(1,2);\nlset nst=2;",
                      "nruns=1 nchains=1", 3000, {19}},
