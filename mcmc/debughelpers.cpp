@@ -65,6 +65,13 @@ const float *CurrentCondLikes(const TreeNode *p, int division, int chain)
     return condLikes[chain][p->index] + (size_t)bit * condLikeRowSize + modelInfo[division].condLikeStart;
 }
 
+// A node drawn as a tip: one without children, or the root tip of an
+// unrooted tree.
+bool IsDrawnTip(const TreeNode *p)
+{
+    return p->left == nullptr || p->index < numLocalTaxa;
+}
+
 // Rows and columns of the tree drawing: tips two rows apart in the order of
 // the down pass, an interior node half-way between its children; a node's
 // column is its level from the root, spread over DIAGRAM_WIDTH columns.
@@ -83,10 +90,10 @@ void PlaceNodes(const Tree *t, std::vector<int> *row, std::vector<int> *col)
     for (int i = 0; i < t->nNodes; i++) {
         const TreeNode *p = t->allDownPass[i];
         const size_t k = (size_t)p->memoryIndex;
-        if (p->left == nullptr) {
+        if (IsDrawnTip(p)) {
             (*row)[k] = nextTipRow;
             nextTipRow += 2;
-        } else if (p->right == nullptr) {
+        } else if (p->right == nullptr) {   // the root node of a rooted tree
             (*row)[k] = (*row)[(size_t)p->left->memoryIndex];
         } else {
             (*row)[k] = ((*row)[(size_t)p->left->memoryIndex] + (*row)[(size_t)p->right->memoryIndex]) / 2;
@@ -99,6 +106,11 @@ void PlaceNodes(const Tree *t, std::vector<int> *row, std::vector<int> *col)
 
 void PrintTreeDiagram(Tree *t)
 {
+    // The second state copy of a chain is filled by the first generation.
+    if (t == nullptr || t->root == nullptr) {
+        LogPrint("%s   (no tree)\n", indent);
+        return;
+    }
     const size_t slots = (size_t)t->nNodes * 2;
     std::vector<int> row(slots, 0), col(slots, 0);
     PlaceNodes(t, &row, &col);
@@ -125,15 +137,12 @@ void PrintTreeDiagram(Tree *t)
         }
         line[(size_t)col[k]] = p->left == nullptr ? '-' : '+';
     }
-    // The tips, and the root tip of an unrooted tree, carry their numbers
-    // and names.
+    // The tips carry their numbers and names.
     for (int i = 0; i < t->nNodes; i++) {
         const TreeNode *p = t->allDownPass[i];
-        if (p->index >= numLocalTaxa)
+        if (!IsDrawnTip(p))
             continue;
         std::string &line = lines[(size_t)row[(size_t)p->memoryIndex]];
-        if (p->anc == nullptr)
-            line[0] = '+';
         line.resize(line.find_last_not_of(' ') + 1);
         line += " " + std::to_string(p->index + 1) + " (" + p->label + ")";
     }
@@ -217,10 +226,10 @@ void PrintCondLikes(int chain, int precision)
             const float *cl = CurrentCondLikes(p, d, chain);
             std::string line;
             char value[64];
-            snprintf(value, sizeof value, "%4d -- ", p->index);
+            snprintf(value, sizeof value, "%4d --", p->index);
             line += value;
             for (int j = 0; j < n; j++) {
-                snprintf(value, sizeof value, "%.*f ", precision, (double)cl[j]);
+                snprintf(value, sizeof value, " %.*f", precision, (double)cl[j]);
                 line += value;
             }
             LogPrint("%s\n", line.c_str());
@@ -304,12 +313,13 @@ void PrintParsMatrix()
             snprintf(value, sizeof value, "%4d -- ", c);
             line += value;
             for (int t = 0; t < numLocalTaxa; t++) {
+                if (t > 0)
+                    line += ' ';
                 for (int w = 0; w < perChar; w++) {
                     snprintf(value, sizeof value, "%X",
                              parsMatrix[(size_t)t * parsMatrixRowSize + m->parsMatrixStart + c * perChar + w]);
                     line += value;
                 }
-                line += ' ';
             }
             LogPrint("%s\n", line.c_str());
             if (c + 1 == numChars)

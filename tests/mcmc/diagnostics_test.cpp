@@ -463,4 +463,28 @@ TEST_F(Diagnostics, AnAppendedTreeFileCountsOnlyItsLastBlock)
     EXPECT_EQ(RemoveTreeSamples(3, 4), 1);
 }
 
+// Counting the same samples in again restores the counts that counting
+// them out took away, also of the splits that had gone from the tree.
+TEST_F(Diagnostics, AddTreeSamplesUndoesRemoveTreeSamples)
+{
+    SetUpRun(4, 2, 0);
+    std::string dir = MakeTempDir();
+    std::string base = dir + "/x";
+    ASSERT_LT(base.size(), (size_t)FILENAME_LENGTH);
+    strcpy(chainParams.chainFileName, base.c_str());
+    WriteFile(dir, "x.run1.t", TreeFile({"(2,(3,4),1)", "(3,(2,4),1)", "(2,(3,4),1)"}) + "end;\n");
+    WriteFile(dir, "x.run2.t", TreeFile({"(3,(2,4),1)", "(3,(2,4),1)", "(2,(3,4),1)"}) + "end;\n");
+    CountIn("(2,(3,4),1)", 0, 2);
+    CountIn("(3,(2,4),1)", 0);
+    CountIn("(3,(2,4),1)", 1, 2);
+    CountIn("(2,(3,4),1)", 1);
+    const std::map<std::string, std::vector<int>> before = Splits();
+    ASSERT_EQ(before.size(), 2u);
+
+    ASSERT_EQ(RemoveTreeSamples(1, 2), 0);
+    EXPECT_EQ(Splits(), (std::map<std::string, std::vector<int>>{{"{3,4}", {1, 1}}}));
+    ASSERT_EQ(AddTreeSamples(1, 2), 0);
+    EXPECT_EQ(Splits(), before);
+}
+
 }  // namespace
