@@ -597,6 +597,11 @@ int AddToPrintString(const char *text);
 // printf into *buffer, growing it (and *size) to the text's length + 100
 // first when it is too small.
 void FormatToBuffer(char **buffer, int *size, const char *format, ...) __attribute__((format(printf, 3, 4)));
+// A taxon name as the translate block writes it: bare when it holds only
+// letters, digits, "_" and ".", else in single quotes with inner quotes
+// doubled.
+std::string TranslateName(const char *name);
+
 // Debugging helpers: nothing in the program calls them. They print to the
 // screen to inspect a run; divisions and chains are numbered from 0, as in
 // the arrays. PrintCompressedMatrix waits for a line after each division,
@@ -624,10 +629,6 @@ void PrintTermStates();
 void PrintTiProbs(double *p, double *freqs, int n);
 // p: the 4 x 4 Jukes-Cantor transition matrix of branch length v.
 void JukesCantorTiProbs(double *p, double v);
-// A taxon name as the translate block writes it: bare when it holds only
-// letters, digits, "_" and ".", else in single quotes with inner quotes
-// doubled.
-std::string TranslateName(const char *name);
 
 // ---------------------------------------------------------------------------
 // ---- The generation loop ----
