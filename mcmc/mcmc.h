@@ -701,8 +701,9 @@ int ParseTreeString(Tree *tree, const char *text);
 long FindLastBeginLine(FILE *fp, char *buffer, int size);
 
 // The diagnosis of generation gen: counts out the burn-in, computes and
-// prints the average standard deviations and sets *stopFlag by Stopval.
-// 0, or 1 after a message. ResetDiagnosis starts a run's count of samples.
+// prints the average standard deviations and sets *stopFlag by Stopval,
+// once a sample from after generation 1 has been counted. 0, or 1 after a
+// message. ResetDiagnosis starts a run's count of samples.
 void ResetDiagnosis();
 int DiagnoseConvergence(int gen, int *stopFlag);
 // The warning box at the end of a run whose largest diagnostic exceeds 0.10.
