@@ -51,16 +51,16 @@ int CloseSampleFile(FILE **fp)
 {
     if (*fp == nullptr)
         return 0;
-    SampleFile file{"", false};
+    int failed = FlushSampleFile(*fp);
+    SampleFile file{"", failed == 1};
     auto it = sampleFiles.find(*fp);
     if (it != sampleFiles.end()) {
         file = it->second;
         sampleFiles.erase(it);
     }
-    bool failed = fflush(*fp) != 0 || ferror(*fp) != 0;
     if (CloseFile(fp) != 0)
-        failed = true;
-    return failed ? ReportWriteFailure(&file) : 0;
+        failed = ReportWriteFailure(&file);
+    return failed;
 }
 
 // The names of the files of run r (from 0).
