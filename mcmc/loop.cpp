@@ -407,7 +407,8 @@ int RunGenerations(int *seed)
     }
 
     cpu.Update(true);
-    ClosePrintFiles();
+    if (ClosePrintFiles() == 1)
+        return 1;
     LogPrint("\n");
     PrintEndOfRun(difftime(time(nullptr), start), cpu.seconds);
     if (PrintSwapInfo() == 1) {

@@ -430,12 +430,16 @@ struct PolyTree {
 void GetPolyDownPass(PolyTree *pt, PolyNode *p, int *allCount, int *intCount);
 void FillPolyTreeDownPass(PolyTree *pt);
 
-// Topology constraints. BuildConstraintTree makes the star tree with one
+// Topology constraints. CheckConstraintCompatibility: 1 after a message
+// naming every pair of enforced constraints that no one tree can hold, in
+// the first division that has such a pair, else 0; it needs the taxa in use
+// and nothing of the run. BuildConstraintTree makes the star tree with one
 // node per informative enforced constraint (1 when two constraints overlap);
 // RandResolve resolves it at random; CopyToTreeFromPolyTree makes the chain
 // tree of it. CheckConstraints: 0 when every enforced constraint is a locked
 // clade with its lock number; CheckSetConstraints finds and locks them in a
 // user tree. 1 after a message otherwise.
+int CheckConstraintCompatibility();
 int BuildConstraintTree(Tree *t, PolyTree *pt);
 int RandResolve(Tree *t, PolyTree *pt, int *seed);
 int CopyToTreeFromPolyTree(Tree *t, PolyTree *pt);
@@ -566,8 +570,12 @@ extern int printStringSize;
 int PreparePrintFiles();
 // Opens the sample files of a run again for appending; 0 or 1.
 int ReopenPrintFiles();
-// Closes every file; the tree files get their "end;" first.
-void ClosePrintFiles();
+// Closes every file; the tree files get their "end;" first. 1 when a file
+// could not be written or closed, after a message for each.
+int ClosePrintFiles();
+// Flushes an open file of the run: 0, or 1 after the message when a write
+// to it or the flush failed.
+int FlushSampleFile(FILE *fp);
 // ClosePrintFiles and frees the tables (slot 75).
 void FreePrintFiles();
 // Writes one sample of every cold chain; 0, or 1 after a message (a failed
@@ -707,8 +715,9 @@ int ParseTreeString(Tree *tree, const char *text);
 long FindLastBeginLine(FILE *fp, char *buffer, int size);
 
 // The diagnosis of generation gen: counts out the burn-in, computes and
-// prints the average standard deviations and sets *stopFlag by Stopval.
-// 0, or 1 after a message. ResetDiagnosis starts a run's count of samples.
+// prints the average standard deviations and sets *stopFlag by Stopval,
+// once a sample from after generation 1 has been counted. 0, or 1 after a
+// message. ResetDiagnosis starts a run's count of samples.
 void ResetDiagnosis();
 int DiagnoseConvergence(int gen, int *stopFlag);
 // The warning box at the end of a run whose largest diagnostic exceeds 0.10.
@@ -717,4 +726,6 @@ void PrintConvergenceWarning();
 // ---- End-of-run tables and the diagnostics file ----
 int PrintSwapInfo();
 int PrintTopConvInfo();
+// The legend and header at generation 1, one row later; 1 when the file
+// could not be written.
 int PrintMcmcFile(int gen);
