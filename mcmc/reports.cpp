@@ -286,6 +286,5 @@ int PrintMcmcFile(int gen)
         PrintMcmcLegendAndHeader(fpMcmc);
     else
         PrintMcmcRow(fpMcmc, gen);
-    fflush(fpMcmc);
-    return 0;
+    return FlushSampleFile(fpMcmc);
 }
