@@ -72,7 +72,8 @@ double CalibrationTerm(const Tree *t)
     double term = 0.0;
     for (int i = 0; i < t->nNodes; i++) {
         const TreeNode *q = t->allDownPass[i];
-        if (q->anc == nullptr || q->isDated != 1 || q->calibration == nullptr || q->calibration->prior != 2)
+        if (q->anc == nullptr || q->isDated != 1 || q->calibration == nullptr ||
+            q->calibration->prior != CALIBRATION_OFFSET_EXPONENTIAL)
             continue;
         const Calibration *cal = q->calibration;
         term += LnExponential(cal->lambda, q->nodeDepth / t->clockRate - cal->offset);

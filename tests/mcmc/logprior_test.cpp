@@ -264,7 +264,8 @@ INSTANTIATE_TEST_SUITE_P(
                    "prset ny98omega1pr=beta(2,5) ny98omega3pr=exponential(0.5) codoncatfreqs=dirichlet(2,3,5) "
                    "statefreqpr=fixed(equal);"},
                   [](PriorFixture &f) { ThreeClasses(f, 0.3, 1.0, 2.5); },
-                  {"ny98_omega1_beta_2_5_w0.3", "ny98_omega3_exp_0.5_w2.5", "catfreqs_dir_2_3_5", "brlens_exp10_unrooted"}},
+                  {"ny98_omega1_beta_2_5_w0.3", "ny98_omega3_exp_0.5_w2.5", "catfreqs_dir_2_3_5",
+                   "brlens_exp10_unrooted"}},
         PriorCase{"Ny98UniformOmegaFixedFrequenciesOnlyTheBeta76", DNA,
                   {"lset nucmodel=codon omegavar=ny98;",
                    "prset ny98omega1pr=beta(2,5) ny98omega3pr=uniform(1,10) codoncatfreqs=fixed(0.2,0.3,0.5) "
@@ -272,7 +273,8 @@ INSTANTIATE_TEST_SUITE_P(
                   [](PriorFixture &f) { ThreeClasses(f, 0.3, 1.0, 2.5); },
                   {"ny98_omega1_beta_2_5_w0.3", "brlens_exp10_unrooted"}},
         PriorCase{"M3OrderedOmegasDirichlet87", DNA,
-                  {"lset nucmodel=codon omegavar=m3;", "prset codoncatfreqs=dirichlet(2,3,5) statefreqpr=fixed(equal);"},
+                  {"lset nucmodel=codon omegavar=m3;",
+                   "prset codoncatfreqs=dirichlet(2,3,5) statefreqpr=fixed(equal);"},
                   [](PriorFixture &f) { ThreeClasses(f, 0.1, 0.8, 2.0); },
                   {"m3_ordered_0.1_0.8_2", "catfreqs_dir_2_3_5", "brlens_exp10_unrooted"}},
         PriorCase{"M3FixedOmegasAddNothing90", DNA,
@@ -280,10 +282,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "prset m3omegapr=fixed(0.1,0.8,2) codoncatfreqs=fixed(0.2,0.3,0.5) statefreqpr=fixed(equal);"},
                   {}, {"brlens_exp10_unrooted"}},
         PriorCase{"M10UniformNumbersDirichlet91", DNA,
-                  {"lset nucmodel=codon omegavar=m10;", "prset codoncatfreqs=dirichlet(2,3,1) statefreqpr=fixed(equal);"},
+                  {"lset nucmodel=codon omegavar=m10;",
+                   "prset codoncatfreqs=dirichlet(2,3,1) statefreqpr=fixed(equal);"},
                   M10Numbers, {"catfreqs_dir_2_3", "brlens_exp10_unrooted"}},
         PriorCase{"M10ExponentialNumbersDirichlet99", DNA,
-                  {"lset nucmodel=codon omegavar=m10;", "prset codoncatfreqs=dirichlet(2,3,1) statefreqpr=fixed(equal);"},
+                  {"lset nucmodel=codon omegavar=m10;",
+                   "prset codoncatfreqs=dirichlet(2,3,1) statefreqpr=fixed(equal);"},
                   M10Numbers,
                   {"m10_beta_exp_3_1.2_0.9", "m10_gamma_exp_2_1.5_0.7", "catfreqs_dir_2_3", "brlens_exp10_unrooted"},
                   M10ExponentialPriors},
@@ -294,7 +298,8 @@ INSTANTIATE_TEST_SUITE_P(
                   [](PriorFixture &f) { SymmetricDirichlet(f, 1.5); }, {"symdir_1.5_f3_f4", "brlens_exp10_unrooted"},
                   StandardMultistate},
         PriorCase{"SymmetricDirichletFixed12", STANDARD, {"prset symdirihyperpr=fixed(2);"},
-                  [](PriorFixture &f) { SymmetricDirichlet(f, 2.0); }, {"symdir_fixed_2_f3_f4", "brlens_exp10_unrooted"},
+                  [](PriorFixture &f) { SymmetricDirichlet(f, 2.0); },
+                  {"symdir_fixed_2_f3_f4", "brlens_exp10_unrooted"},
                   StandardMultistate},
         PriorCase{"SymmetricDirichletTwoStatesOnlyAddNothing7", STANDARD, {"prset symdirihyperpr=uniform(0.5,5);"},
                   [](PriorFixture &f) { f.Values(P_PI)[0] = 1.5; }, {"brlens_exp10_unrooted"},
@@ -380,10 +385,10 @@ TEST(LogPrior, OffsetExponentialCalibrationOfADatedNode)
     PriorFixture f({DNA}, {"prset brlenspr=clock:uniform;"});
     Tree *t = GetTree(const_cast<Param *>(ParamOfKind(P_BRLENS)), 0, 0);
     Calibration exponential = {}, uniform = {};
-    exponential.prior = 2;
+    exponential.prior = CALIBRATION_OFFSET_EXPONENTIAL;
     exponential.offset = 5.0;
     exponential.lambda = 0.4;
-    uniform.prior = 3;
+    uniform.prior = CALIBRATION_UNIFORM;
     uniform.min = 1.0;
     uniform.max = 9.0;
     t->clockRate = 0.05;
