@@ -313,7 +313,7 @@ std::string FirstDifference(const std::string &a, const std::string &b)
 
 class WholeRunIdentity : public ::testing::TestWithParam<IdentityCase> {};
 
-TEST_P(WholeRunIdentity, CarriedLikelihoodsEqualFreshEvaluations)
+TEST_P(WholeRunIdentity, CarriedLikelihoodsAndPriorsEqualFreshEvaluations)
 {
     const IdentityCase &c = GetParam();
     // The sanitizer build runs a tenth of the generations, too few for
