@@ -143,12 +143,28 @@ inline __m128 Sum4(const float *p, const float *cl)
     return v;
 }
 
+// One vector of the four-state full sums of two blocks: the pair's columns
+// against the blocks' child values.
+inline __m256 PairSum(const __m256 *col, const float *cl)
+{
+    __m256 l = _mm256_loadu_ps(cl);
+    __m256 v = _mm256_mul_ps(col[0], _mm256_permute_ps(l, 0x00));
+    v = _mm256_add_ps(v, _mm256_mul_ps(col[1], _mm256_permute_ps(l, 0x55)));
+    v = _mm256_add_ps(v, _mm256_mul_ps(col[2], _mm256_permute_ps(l, 0xAA)));
+    v = _mm256_add_ps(v, _mm256_mul_ps(col[3], _mm256_permute_ps(l, 0xFF)));
+    return v;
+}
+
 // The four-state product over the blocks (character c, category k) in
 // memory order, two blocks per vector. The pair starting at block 2t has
 // the categories 2t and 2t + 1 modulo nCats, a pattern that repeats after
 // nCats / 2 pairs (nCats even) or nCats pairs (odd); the columns of the two
-// matrices of every pair of the pattern are laid out once per call.
-template <int NF, int TABLES>
+// matrices of every pair of the pattern are laid out once per call. With
+// nCats even (HALF >= 0) the pairs of a character are its own, and a tip's
+// table is laid out the same way, the two categories' blocks of each state
+// side by side, so that each pair is one load; HALF > 0 is nCats / 2 known
+// at compile time.
+template <int NF, int TABLES, int HALF>
 void Nuc4PairsOf(int nChars, int nCats, const Factor *f, float *out)
 {
     constexpr int nf = NF;
@@ -163,6 +179,42 @@ void Nuc4PairsOf(int nChars, int nCats, const Factor *f, float *out)
             for (int j = 0; j < 4; j++)
                 cols[x][t][j] = _mm256_set_m128(Column4(pB, j), Column4(pA, j));
         }
+    }
+    if constexpr (HALF >= 0) {
+        const int half = HALF > 0 ? HALF : nCats / 2;
+        // pairs[x][t]: for the five blocks k of the table, the 4 floats of
+        // category 2t and the 4 of category 2t + 1; termState k x 4 is at
+        // float 8k.
+        alignas(32) float pairs[3][MAX_PAIR_PERIOD / 2][40];
+        for (int x = 0; x < nf; x++) {
+            if (!((TABLES >> x) & 1))
+                continue;
+            for (int t = 0; t < half; t++)
+                for (int k = 0; k < 5; k++)
+                    for (int i = 0; i < 4; i++) {
+                        pairs[x][t][8 * k + i] = f[x].table[2 * t * 20 + 4 * k + i];
+                        pairs[x][t][8 * k + 4 + i] = f[x].table[(2 * t + 1) * 20 + 4 * k + i];
+                    }
+        }
+        for (int c = 0; c < nChars; c++) {
+            int at[3] = {0, 0, 0};
+            for (int x = 0; x < nf; x++)
+                if ((TABLES >> x) & 1)
+                    at[x] = 2 * f[x].ts[c];
+            #pragma GCC unroll 4
+            for (int t = 0; t < half; t++) {
+                size_t b = (size_t)c * nCats + 2 * t;
+                __m256 res = _mm256_setzero_ps();
+                #pragma GCC unroll 3
+                for (int x = 0; x < nf; x++) {
+                    __m256 v = ((TABLES >> x) & 1) ? _mm256_load_ps(pairs[x][t] + at[x])
+                                                   : PairSum(cols[x][t], f[x].cl + 4 * b);
+                    res = x == 0 ? v : _mm256_mul_ps(res, v);
+                }
+                _mm256_storeu_ps(out + 4 * b, res);
+            }
+        }
+        return;
     }
     int total = nChars * nCats;
     int b = 0, t = 0, cA = 0, kA = 0;
@@ -181,12 +233,7 @@ void Nuc4PairsOf(int nChars, int nCats, const Factor *f, float *out)
                 __m128 hi = _mm_loadu_ps(f[x].table + kB * 20 + f[x].ts[cB]);
                 v = _mm256_set_m128(hi, lo);
             } else {
-                __m256 l = _mm256_loadu_ps(f[x].cl + (size_t)4 * b);
-                const __m256 *col = cols[x][t];
-                v = _mm256_mul_ps(col[0], _mm256_permute_ps(l, 0x00));
-                v = _mm256_add_ps(v, _mm256_mul_ps(col[1], _mm256_permute_ps(l, 0x55)));
-                v = _mm256_add_ps(v, _mm256_mul_ps(col[2], _mm256_permute_ps(l, 0xAA)));
-                v = _mm256_add_ps(v, _mm256_mul_ps(col[3], _mm256_permute_ps(l, 0xFF)));
+                v = PairSum(cols[x][t], f[x].cl + (size_t)4 * b);
             }
             res = x == 0 ? v : _mm256_mul_ps(res, v);
         }
@@ -213,25 +260,37 @@ void Nuc4PairsOf(int nChars, int nCats, const Factor *f, float *out)
 
 // The product with the factors' kinds (table or full sums) fixed at compile
 // time, so the loop over the blocks has no branch on them.
-void Nuc4Pairs(int nChars, int nCats, int nf, const Factor *f, float *out)
+template <int HALF>
+void Nuc4PairsWith(int nChars, int nCats, int nf, const Factor *f, float *out)
 {
     int tables = 0;
     for (int x = 0; x < nf; x++)
         tables |= (f[x].ts != nullptr) << x;
     switch (nf * 8 + tables) {
-    case 16: Nuc4PairsOf<2, 0>(nChars, nCats, f, out); break;
-    case 17: Nuc4PairsOf<2, 1>(nChars, nCats, f, out); break;
-    case 18: Nuc4PairsOf<2, 2>(nChars, nCats, f, out); break;
-    case 19: Nuc4PairsOf<2, 3>(nChars, nCats, f, out); break;
-    case 24: Nuc4PairsOf<3, 0>(nChars, nCats, f, out); break;
-    case 25: Nuc4PairsOf<3, 1>(nChars, nCats, f, out); break;
-    case 26: Nuc4PairsOf<3, 2>(nChars, nCats, f, out); break;
-    case 27: Nuc4PairsOf<3, 3>(nChars, nCats, f, out); break;
-    case 28: Nuc4PairsOf<3, 4>(nChars, nCats, f, out); break;
-    case 29: Nuc4PairsOf<3, 5>(nChars, nCats, f, out); break;
-    case 30: Nuc4PairsOf<3, 6>(nChars, nCats, f, out); break;
-    default: Nuc4PairsOf<3, 7>(nChars, nCats, f, out); break;
+    case 16: Nuc4PairsOf<2, 0, HALF>(nChars, nCats, f, out); break;
+    case 17: Nuc4PairsOf<2, 1, HALF>(nChars, nCats, f, out); break;
+    case 18: Nuc4PairsOf<2, 2, HALF>(nChars, nCats, f, out); break;
+    case 19: Nuc4PairsOf<2, 3, HALF>(nChars, nCats, f, out); break;
+    case 24: Nuc4PairsOf<3, 0, HALF>(nChars, nCats, f, out); break;
+    case 25: Nuc4PairsOf<3, 1, HALF>(nChars, nCats, f, out); break;
+    case 26: Nuc4PairsOf<3, 2, HALF>(nChars, nCats, f, out); break;
+    case 27: Nuc4PairsOf<3, 3, HALF>(nChars, nCats, f, out); break;
+    case 28: Nuc4PairsOf<3, 4, HALF>(nChars, nCats, f, out); break;
+    case 29: Nuc4PairsOf<3, 5, HALF>(nChars, nCats, f, out); break;
+    case 30: Nuc4PairsOf<3, 6, HALF>(nChars, nCats, f, out); break;
+    default: Nuc4PairsOf<3, 7, HALF>(nChars, nCats, f, out); break;
     }
+}
+
+// Four categories (the usual gamma model), any other even number, or odd.
+void Nuc4Pairs(int nChars, int nCats, int nf, const Factor *f, float *out)
+{
+    if (nCats == 4)
+        Nuc4PairsWith<2>(nChars, nCats, nf, f, out);
+    else if (nCats % 2 == 0)
+        Nuc4PairsWith<0>(nChars, nCats, nf, f, out);
+    else
+        Nuc4PairsWith<-1>(nChars, nCats, nf, f, out);
 }
 
 } // namespace
