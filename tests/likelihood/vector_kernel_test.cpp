@@ -308,6 +308,7 @@ const ScaleCase scaleCases[] = {
     {"Protein20x1", 20, 9, 2, 1, 1},          {"Codon61x3", 183, 5, 7, 1, 1},
     {"Covarion40x4", 160, 3, 1, 0, 1},        {"Restriction2x4", 8, 17, 6, 1, 1},
     {"SubtractOnly", 16, 21, 3, 1, 0},        {"NeitherStep", 80, 5, 2, 0, 0},
+    {"Nuc4ManyCharacters", 16, 203, 4, 1, 1}, {"Protein20x1ManyCharacters", 20, 141, 6, 0, 1},
 };
 
 struct ScaleParam {
@@ -335,8 +336,8 @@ std::vector<ScaleParam> ScaleParams()
 }
 
 // Random values per character, with a character of zeros, one whose first
-// value is NaN, one with a NaN later, one with an infinity and one with
-// negative values among them.
+// value is NaN, one with a NaN later, one with an infinity, one with
+// negative values among them and the subnormal ones below.
 struct ScaleInputs {
     Guarded cl, oldNode, newNode, site;
     ScaleInputs(const ScaleCase &k, int seed)
@@ -359,6 +360,21 @@ struct ScaleInputs {
             v[3 * vpc + vpc / 2] = std::numeric_limits<float>::infinity();
             v[4 * vpc] = -1.5f;
             v[4 * vpc + vpc - 1] = -0.0f;
+        }
+        // Subnormal values: a character of them alone (its reciprocal is
+        // infinite) and one of zeros with a subnormal largest value among
+        // them, and, in a later block of characters, a NaN first value and
+        // a NaN in the last vector of a character.
+        if (k.nChars > 6) {
+            float tiny = std::numeric_limits<float>::denorm_min();
+            for (int j = 0; j < vpc; j++) {
+                v[5 * vpc + j] = tiny * (float)(1 + (j * 37) % 1000);
+                v[6 * vpc + j] = j == vpc / 3 ? tiny * 3.0f : (j % 2 == 0 ? 0.0f : -0.0f);
+            }
+        }
+        if (k.nChars > 100) {
+            v[(size_t)(k.nChars - 30) * vpc] = std::numeric_limits<float>::quiet_NaN();
+            v[(size_t)(k.nChars - 2) * vpc + vpc - 2] = std::numeric_limits<float>::quiet_NaN();
         }
     }
     std::vector<float> Outputs()
