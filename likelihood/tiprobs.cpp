@@ -29,7 +29,24 @@ void TiProbsFromEigenSystem(int n, const double *system, double t, float *p)
     for (int k = 0; k < n; k++)
         e[k] = std::exp(lambda[k] * t);
     for (int i = 0; i < n; i++) {
-        for (int j = 0; j < n; j++) {
+        int j = 0;
+        // Four entries at a time: each sum runs over k in order, as below,
+        // and the four do not wait on one another.
+        for (; j + 4 <= n; j += 4) {
+            const double *c0 = c + (i * n + j) * n, *c1 = c0 + n, *c2 = c1 + n, *c3 = c2 + n;
+            double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+            for (int k = 0; k < n; k++) {
+                s0 += c0[k] * e[k];
+                s1 += c1[k] * e[k];
+                s2 += c2[k] * e[k];
+                s3 += c3[k] * e[k];
+            }
+            p[i * n + j] = StoredProbability(s0);
+            p[i * n + j + 1] = StoredProbability(s1);
+            p[i * n + j + 2] = StoredProbability(s2);
+            p[i * n + j + 3] = StoredProbability(s3);
+        }
+        for (; j < n; j++) {
             double sum = 0.0;
             const double *cij = c + (i * n + j) * n;
             for (int k = 0; k < n; k++)
