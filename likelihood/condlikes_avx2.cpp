@@ -28,7 +28,7 @@ alignas(32) const int laneMasks[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 
 // errors and the rounding of the two bounds together), and rounding to a
 // float is monotonic: where both bounds round to the same float, y rounds
 // to it too, which is what the reference stores. Other lanes (about one in
-// a thousand, and m not finite) call the library. For m = 1, z is 0.
+// 2500, and m not finite) call the library. For m = 1, z is 0.
 inline void FastLogs4(const float *m, float *out)
 {
     const __m256d one = _mm256_set1_pd(1.0);

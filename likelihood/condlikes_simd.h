@@ -325,13 +325,14 @@ struct SimdKernels {
                 m = T::Blend(m, two, nothing);
                 T::Store(top + a0, m);
                 T::Store(recip + a0, T::Div(one, m));
-                none[g] = T::Bits(nothing) | (count < W);
+                none[g] = T::Bits(nothing);
             }
             T::Logs(top, (inBlock + W - 1) / W * W, logs);
             for (int a0 = 0, g = 0; a0 < inBlock; a0 += W, g++) {
                 int c0 = b0 + a0;
                 float *v0 = cl + (size_t)c0 * vpc;
-                if (none[g] == 0) {
+                int count = inBlock - a0 < W ? inBlock - a0 : W;
+                if (none[g] == 0 && count == W) {
                     #pragma GCC unroll 16
                     for (int a = 0; a < W; a++)
                         Rescale<NV>(v0 + (size_t)a * vpc, vpc, recip[a0 + a]);
@@ -339,7 +340,6 @@ struct SimdKernels {
                     T::Store(siteScalers + c0, T::Add(T::Load(siteScalers + c0), T::Load(logs + a0)));
                     continue;
                 }
-                int count = inBlock - a0 < W ? inBlock - a0 : W;
                 for (int a = 0; a < count; a++) {
                     int c = c0 + a;
                     float *v = v0 + (size_t)a * vpc;

@@ -29,24 +29,7 @@ void TiProbsFromEigenSystem(int n, const double *system, double t, float *p)
     for (int k = 0; k < n; k++)
         e[k] = std::exp(lambda[k] * t);
     for (int i = 0; i < n; i++) {
-        int j = 0;
-        // Four entries at a time: each sum runs over k in order, as below,
-        // and the four do not wait on one another.
-        for (; j + 4 <= n; j += 4) {
-            const double *c0 = c + (i * n + j) * n, *c1 = c0 + n, *c2 = c1 + n, *c3 = c2 + n;
-            double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
-            for (int k = 0; k < n; k++) {
-                s0 += c0[k] * e[k];
-                s1 += c1[k] * e[k];
-                s2 += c2[k] * e[k];
-                s3 += c3[k] * e[k];
-            }
-            p[i * n + j] = StoredProbability(s0);
-            p[i * n + j + 1] = StoredProbability(s1);
-            p[i * n + j + 2] = StoredProbability(s2);
-            p[i * n + j + 3] = StoredProbability(s3);
-        }
-        for (; j < n; j++) {
+        for (int j = 0; j < n; j++) {
             double sum = 0.0;
             const double *cij = c + (i * n + j) * n;
             for (int k = 0; k < n; k++)
@@ -54,6 +37,12 @@ void TiProbsFromEigenSystem(int n, const double *system, double t, float *p)
             p[i * n + j] = StoredProbability(sum);
         }
     }
+}
+
+void TiProbsKernel(int n, const double *system, int nCats, const double *t, float *p)
+{
+    for (int c = 0; c < nCats; c++)
+        TiProbsFromEigenSystem(n, system, t[c], p + (size_t)c * n * n);
 }
 
 void TiProbsF81Matrix(const double *pi, double t, float *p)
@@ -217,9 +206,13 @@ int TiProbs_Generic(TreeNode *p, int division, int chain)
     double f = LengthFactor(division);
     CategoryRates rates = RatesOf(division, chain);
     float *out = OutputPart(p, division, chain);
-    for (int c = 0; c < rates.count; c++) {
-        double t = p->length * rates.rate[c] * factor * f;
-        TiProbsFromEigenSystem(n, system, t, out + c * n * n);
+    // Four categories at a time through the kernel set.
+    for (int c0 = 0; c0 < rates.count; c0 += 4) {
+        int count = rates.count - c0 < 4 ? rates.count - c0 : 4;
+        double t[4];
+        for (int c = 0; c < count; c++)
+            t[c] = p->length * rates.rate[c0 + c] * factor * f;
+        likeKernels.tiProbs(n, system, count, t, out + (size_t)c0 * n * n);
     }
     return 0;
 }

@@ -1,8 +1,9 @@
-// The vector down-pass, root and scaler kernels of every instruction set
-// against the scalar reference, byte for byte, on random inputs from fixed
-// seeds: every family and state count, one and several categories, tips with
-// one state, with full and with partial ambiguity, odd character counts and
-// rows that start at any float. A set the processor lacks is skipped.
+// The vector down-pass, root, scaler and transition-probability kernels of
+// every instruction set against the scalar reference, byte for byte, on
+// random inputs from fixed seeds: every family and state count, one and
+// several categories, tips with one state, with full and with partial
+// ambiguity, odd character counts and rows that start at any float. A set
+// the processor lacks is skipped.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -456,6 +457,71 @@ TEST(VectorScalerLogs, EveryMagnitudeGivesTheBytesOfTheScalarKernel)
         EXPECT_EQ(FirstDifference(siteA, siteB), -1);
     }
 }
+
+// ---- Transition probabilities from an eigen system ----
+struct TiCase {
+    const char *name;
+    int n, nCats, offset;
+};
+
+const TiCase tiCases[] = {
+    {"Dna4x4", 4, 4, 1},       {"Dna4x1", 4, 1, 0},         {"Five5x3", 5, 3, 2},    {"Covarion8x4", 8, 4, 3},
+    {"Protein20x4", 20, 4, 5}, {"Protein20x6", 20, 6, 7},   {"Codon61x5", 61, 5, 6}, {"Covarion40x2", 40, 2, 4},
+};
+
+struct TiParam {
+    int set;
+    TiCase k;
+};
+
+void PrintTo(const TiParam &p, std::ostream *os)
+{
+    *os << SetName(p.set) << "_" << p.k.name;
+}
+
+std::vector<TiParam> TiParams()
+{
+    std::vector<TiParam> params;
+    for (int set : {KERNELS_SSE2, KERNELS_AVX2})
+        for (const TiCase &k : tiCases)
+            params.push_back({set, k});
+    return params;
+}
+
+class VectorTiProbsTest : public testing::TestWithParam<TiParam> {};
+
+// A random system (eigenvalues 0 and below, products of both signs, so that
+// some sums are negative and stored as 0) over short, long and very long
+// branches.
+TEST_P(VectorTiProbsTest, MatricesGiveTheBytesOfTheScalarKernel)
+{
+    const LikeKernelSet *set = GetKernelSet(GetParam().set);
+    if (set == nullptr)
+        GTEST_SKIP() << SetName(GetParam().set) << " is not built in or this processor lacks it";
+    const TiCase &k = GetParam().k;
+    int n = k.n, seed = 77 + n;
+    std::vector<double> system((size_t)n * n * n + 2 * n, 0.0);
+    for (int i = 1; i < n; i++)
+        system[i] = -3.0 * RandomNumber(&seed);
+    for (size_t i = 2 * n; i < system.size(); i++)
+        system[i] = 1.2 * RandomNumber(&seed) - 0.6;
+    std::vector<double> t((size_t)k.nCats);
+    for (int c = 0; c < k.nCats; c++)
+        t[c] = c == k.nCats - 1 && k.nCats > 2 ? 300.0 : 0.001 + 2.0 * RandomNumber(&seed);
+    size_t size = (size_t)k.nCats * n * n;
+    Guarded reference(size, k.offset), vector(size, k.offset);
+    TiProbsKernel(n, system.data(), k.nCats, t.data(), reference.data());
+    set->tiProbs(n, system.data(), k.nCats, t.data(), vector.data());
+    std::vector<float> a = reference.Window(), b = vector.Window();
+    long at = FirstDifference(a, b);
+    EXPECT_EQ(at, -1) << "reference " << a[at < 0 ? 0 : at] << ", vector " << b[at < 0 ? 0 : at];
+    EXPECT_GT(std::count(a.begin(), a.end(), 0.0f), 0) << "no negative sum was stored as 0";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, VectorTiProbsTest, testing::ValuesIn(TiParams()),
+                         [](const testing::TestParamInfo<TiParam> &info) {
+                             return std::string(SetName(info.param.set)) + "_" + info.param.k.name;
+                         });
 
 // ---- Selection ----
 TEST(KernelSelection, TheScalarSwitchSelectsTheReferenceAndReleasesTheWidestSet)
