@@ -701,7 +701,8 @@ int SumRestrictionLnL(int nChars, int nDummies, int nCats, const float *cl, cons
                       const float *weights, int numUncompressedChars, double *lnL, double *badLike);
 
 // The vector twins (condlikes_sse.cpp, condlikes_avx2.cpp, sitesums_vec.cpp,
-// tiprobs_vec.cpp); call them only through a set that GetKernelSet returns.
+// tiprobs_sse.cpp, tiprobs_avx2.cpp); call them only through a set that
+// GetKernelSet returns.
 void TiProbsKernel_Sse2(int n, const double *system, int nCats, const double *t, float *p);
 void TiProbsKernel_Avx2(int n, const double *system, int nCats, const double *t, float *p);
 void SiteSumsKernel_Sse2(int nChars, int nCats, int n, const float *cl, const double *freq,
