@@ -17,7 +17,7 @@
 // NaN, which passes over a NaN as the reference's "v[j] > m" does.
 // T::MaxOfEach takes W vectors to the vector of their largest lanes, lane a
 // that of vector a, in any order of comparisons: a NaN there fills all the
-// lanes of its character, which then is not scaled, as in the reference.
+// lanes of its character, and such a character is left to the reference.
 // T::Logs gives (float)std::log((double)m) for every m.
 
 namespace {
@@ -278,110 +278,78 @@ struct SimdKernels {
             ScaleCondLikesKernel(nChars, valuesPerChar, cl, oldNodeScalers, newNodeScalers, siteScalers, 0, 1);
             return;
         }
-        RescaleByLargest(nChars, valuesPerChar, cl, newNodeScalers);
-        AddLogs(nChars, newNodeScalers, newNodeScalers, siteScalers);
-    }
-
-    // The first step of the scaler: each character's largest value m, as
-    // the reference finds it, into largest[c], and the values of every
-    // character whose m is above 0 times 1/m; the others are left as they
-    // are (the reference does not scale them). valuesPerChar at least W.
-    static void RescaleByLargest(int nChars, int valuesPerChar, float *cl, float *largest)
-    {
         // The number of whole vectors per character known at compile time
         // where it is small (the four-state divisions among them).
         switch (valuesPerChar == W ? 1 : valuesPerChar == 2 * W ? 2 : valuesPerChar == 4 * W ? 4 : 0) {
-        case 1: RescaleChars<1>(nChars, valuesPerChar, cl, largest); break;
-        case 2: RescaleChars<2>(nChars, valuesPerChar, cl, largest); break;
-        case 4: RescaleChars<4>(nChars, valuesPerChar, cl, largest); break;
-        default: RescaleChars<0>(nChars, valuesPerChar, cl, largest); break;
+        case 1: ScaleChars<1>(nChars, valuesPerChar, cl, newNodeScalers, siteScalers); break;
+        case 2: ScaleChars<2>(nChars, valuesPerChar, cl, newNodeScalers, siteScalers); break;
+        case 4: ScaleChars<4>(nChars, valuesPerChar, cl, newNodeScalers, siteScalers); break;
+        default: ScaleChars<0>(nChars, valuesPerChar, cl, newNodeScalers, siteScalers); break;
         }
     }
 
-    // W characters at a time, lane a for character c0 + a. NV > 0:
-    // valuesPerChar is NV x W; else any count from W on.
+    // The characters in blocks of BLOCK: the largest value of each, W
+    // characters at a time (lane a for character c0 + a), and its
+    // reciprocal as vectors; then the logarithms of the whole block, whose
+    // long chains of dependent steps overlap one another; then the rescaling
+    // of each character by its reciprocal. NV > 0: valuesPerChar is NV x W;
+    // else any count from W on.
     template <int NV>
-    static void RescaleChars(int nChars, int valuesPerChar, float *cl, float *largest)
+    static void ScaleChars(int nChars, int valuesPerChar, float *cl, float *newNodeScalers, float *siteScalers)
     {
+        constexpr int GROUPS = 8, BLOCK = GROUPS * W;
         const int vpc = NV > 0 ? NV * W : valuesPerChar;
-        for (int c0 = 0; c0 < nChars; c0 += W) {
-            int count = nChars - c0 < W ? nChars - c0 : W;
-            float *v0 = cl + (size_t)c0 * vpc;
-            V part[W];
-            if (count == W) {
-                #pragma GCC unroll 16
-                for (int a = 0; a < W; a++)
-                    part[a] = Largest<NV>(v0 + (size_t)a * vpc, vpc);
-            } else {
-                for (int a = 0; a < W; a++)
-                    part[a] = a < count ? Largest<NV>(v0 + (size_t)a * vpc, vpc) : T::Set1(1.0f);
-            }
-            RescaleGroup<NV>(v0, vpc, count, T::MaxOfEach(part), largest + c0);
-        }
-    }
-
-    // The count (at most W) characters from v0 on, whose largest values are
-    // the lanes of m: m into largest, and the values of those above 0
-    // times 1/m.
-    template <int NV>
-    static inline void RescaleGroup(float *v0, int vpc, int count, V m, float *largest)
-    {
-        V nothing = T::NotAbove(m, T::Zero());
-        alignas(64) float top[W], recip[W];
-        T::Store(recip, T::Div(T::Set1(1.0f), T::Blend(m, T::Set1(1.0f), nothing)));
-        if (count == W) {
-            T::Store(largest, m);
-        } else {
-            T::Store(top, m);
-            for (int a = 0; a < count; a++)
-                largest[a] = top[a];
-        }
-        int skip = T::Bits(nothing);
-        #pragma GCC unroll 16
-        for (int a = 0; a < W; a++)
-            if (a < count && !((skip >> a) & 1))
-                Rescale<NV>(v0 + (size_t)a * vpc, vpc, recip[a]);
-    }
-
-    // The second step of the scaler, after the rescaling: from the largest
-    // values m (largest may be newNodeScalers) the node scalers, ln m or 0
-    // where m is not above 0, and their sum into the site scalers. The
-    // logarithms are taken in blocks, whose long chains of dependent steps
-    // overlap one another; a lane without a character, or whose m is not
-    // above 0, takes 2, whose logarithm the fast path gives.
-    static void AddLogs(int nChars, const float *largest, float *newNodeScalers, float *siteScalers)
-    {
-        constexpr int BLOCK = 8 * W;
-        const V two = T::Set1(2.0f);
-        alignas(64) float top[BLOCK], logs[BLOCK];
+        // A lane without a character takes 2, whose logarithm the fast
+        // path gives.
+        const V one = T::Set1(1.0f), two = T::Set1(2.0f);
+        alignas(64) float top[BLOCK], logs[BLOCK], recip[BLOCK];
+        int none[GROUPS];
         for (int b0 = 0; b0 < nChars; b0 += BLOCK) {
             int inBlock = nChars - b0 < BLOCK ? nChars - b0 : BLOCK;
-            int padded = (inBlock + W - 1) / W * W;
-            for (int a = inBlock; a < padded; a++)
-                top[a] = 2.0f;
-            for (int a = 0; a < inBlock; a++)
-                top[a] = largest[b0 + a];
-            for (int a0 = 0; a0 < padded; a0 += W) {
-                V m = T::Load(top + a0);
-                T::Store(top + a0, T::Blend(m, two, T::NotAbove(m, T::Zero())));
+            for (int a0 = 0, g = 0; a0 < inBlock; a0 += W, g++) {
+                int count = inBlock - a0 < W ? inBlock - a0 : W;
+                const float *v0 = cl + (size_t)(b0 + a0) * vpc;
+                V part[W];
+                if (count == W) {
+                    #pragma GCC unroll 16
+                    for (int a = 0; a < W; a++)
+                        part[a] = Largest<NV>(v0 + (size_t)a * vpc, vpc);
+                } else {
+                    for (int a = 0; a < W; a++)
+                        part[a] = a < count ? Largest<NV>(v0 + (size_t)a * vpc, vpc) : two;
+                }
+                V m = T::MaxOfEach(part);
+                // Nothing to scale (the largest value not above 0, or NaN):
+                // those characters are left to the reference.
+                V nothing = T::NotAbove(m, T::Zero());
+                m = T::Blend(m, two, nothing);
+                T::Store(top + a0, m);
+                T::Store(recip + a0, T::Div(one, m));
+                none[g] = T::Bits(nothing);
             }
-            T::Logs(top, padded, logs);
-            for (int a0 = 0; a0 < inBlock; a0 += W) {
+            T::Logs(top, (inBlock + W - 1) / W * W, logs);
+            for (int a0 = 0, g = 0; a0 < inBlock; a0 += W, g++) {
                 int c0 = b0 + a0;
-                if (a0 + W <= inBlock) {
-                    V m = T::Load(largest + c0), nothing = T::NotAbove(m, T::Zero());
-                    V ln = T::Load(logs + a0), s = T::Load(siteScalers + c0);
-                    T::Store(newNodeScalers + c0, T::Blend(ln, T::Zero(), nothing));
-                    T::Store(siteScalers + c0, T::Blend(T::Add(s, ln), s, nothing));
+                float *v0 = cl + (size_t)c0 * vpc;
+                int count = inBlock - a0 < W ? inBlock - a0 : W;
+                if (none[g] == 0 && count == W) {
+                    #pragma GCC unroll 16
+                    for (int a = 0; a < W; a++)
+                        Rescale<NV>(v0 + (size_t)a * vpc, vpc, recip[a0 + a]);
+                    T::Store(newNodeScalers + c0, T::Load(logs + a0));
+                    T::Store(siteScalers + c0, T::Add(T::Load(siteScalers + c0), T::Load(logs + a0)));
                     continue;
                 }
-                for (int c = c0; c < b0 + inBlock; c++) {
-                    if (largest[c] > 0.0f) {
-                        newNodeScalers[c] = logs[c - b0];
-                        siteScalers[c] += logs[c - b0];
-                    } else {
-                        newNodeScalers[c] = 0.0f;
+                for (int a = 0; a < count; a++) {
+                    int c = c0 + a;
+                    float *v = v0 + (size_t)a * vpc;
+                    if ((none[g] >> a) & 1) {
+                        ScaleCondLikesKernel(1, vpc, v, nullptr, newNodeScalers + c, siteScalers + c, 0, 1);
+                        continue;
                     }
+                    Rescale<NV>(v, vpc, recip[a0 + a]);
+                    newNodeScalers[c] = logs[a0 + a];
+                    siteScalers[c] += logs[a0 + a];
                 }
             }
         }
