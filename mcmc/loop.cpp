@@ -14,6 +14,15 @@
 #include <cstring>
 #include <ctime>
 
+double AcceptanceProbability(double lnR)
+{
+    if (std::isnan(lnR) || lnR < -100.0)
+        return 0.0;
+    if (lnR > 0.0)
+        return 1.0;
+    return std::exp(lnR);
+}
+
 double ChainHeat(int slot)
 {
     const int k = slot % chainParams.numChains;
@@ -92,14 +101,7 @@ int DoOneMove(int chain, int *seed)
     if (abortMove == 0) {
         lnL = LogLike(chain);
         const double h = ChainHeat(slot);
-        const double lnR = h * (lnL - curLnL[chain]) + h * lnPriorRatio + lnProposalRatio;
-        // A likelihood that could not be computed (not finite) rejects.
-        if (std::isnan(lnR) || lnR < -100.0)
-            r = 0.0;
-        else if (lnR > 0.0)
-            r = 1.0;
-        else
-            r = std::exp(lnR);
+        r = AcceptanceProbability(h * (lnL - curLnL[chain]) + h * lnPriorRatio + lnProposalRatio);
     }
     m->nTried[slot]++;
 
@@ -405,7 +407,8 @@ int RunGenerations(int *seed)
     }
 
     cpu.Update(true);
-    ClosePrintFiles();
+    if (ClosePrintFiles() == 1)
+        return 1;
     LogPrint("\n");
     PrintEndOfRun(difftime(time(nullptr), start), cpu.seconds);
     if (PrintSwapInfo() == 1) {

@@ -270,6 +270,8 @@ int DoMcmc()
     LogPrint("%s   Number of taxa = %d\n", indent, numLocalTaxa);
     numLocalChar = NumNonExcludedChars();
     LogPrint("%s   Number of characters = %d\n", indent, numLocalChar);
+    if (CheckConstraintCompatibility() == 1)
+        return AbandonRun();
     if (CompressData() == 1)
         return AbandonRun();
     if (AddDummyChars() == 1)

@@ -200,6 +200,11 @@ double *GetParamSubVals(const Param *p, int chain, int state);
 // The rate multiplier of a division in the current state of a chain; 0.0
 // when its rate-multiplier parameter does not list it.
 double GetRate(int division, int chain);
+// Under the mixed amino-acid model: the stationary frequencies of model
+// (0 Poisson to 9 Blosum) become the state frequencies of every division of
+// the amino-acid model parameter, in the chain's current state copy; the
+// divisions may have frequency parameters of their own.
+void SetAminoAcidModelFreqs(const Param *aaModel, int chain, int model);
 void FreeParamValues();                    // slot 46
 void FreeSympiIndex();                     // slot 65
 
@@ -425,12 +430,16 @@ struct PolyTree {
 void GetPolyDownPass(PolyTree *pt, PolyNode *p, int *allCount, int *intCount);
 void FillPolyTreeDownPass(PolyTree *pt);
 
-// Topology constraints. BuildConstraintTree makes the star tree with one
+// Topology constraints. CheckConstraintCompatibility: 1 after a message
+// naming every pair of enforced constraints that no one tree can hold, in
+// the first division that has such a pair, else 0; it needs the taxa in use
+// and nothing of the run. BuildConstraintTree makes the star tree with one
 // node per informative enforced constraint (1 when two constraints overlap);
 // RandResolve resolves it at random; CopyToTreeFromPolyTree makes the chain
 // tree of it. CheckConstraints: 0 when every enforced constraint is a locked
 // clade with its lock number; CheckSetConstraints finds and locks them in a
 // user tree. 1 after a message otherwise.
+int CheckConstraintCompatibility();
 int BuildConstraintTree(Tree *t, PolyTree *pt);
 int RandResolve(Tree *t, PolyTree *pt, int *seed);
 int CopyToTreeFromPolyTree(Tree *t, PolyTree *pt);
@@ -561,8 +570,12 @@ extern int printStringSize;
 int PreparePrintFiles();
 // Opens the sample files of a run again for appending; 0 or 1.
 int ReopenPrintFiles();
-// Closes every file; the tree files get their "end;" first.
-void ClosePrintFiles();
+// Closes every file; the tree files get their "end;" first. 1 when a file
+// could not be written or closed, after a message for each.
+int ClosePrintFiles();
+// Flushes an open file of the run: 0, or 1 after the message when a write
+// to it or the flush failed.
+int FlushSampleFile(FILE *fp);
 // ClosePrintFiles and frees the tables (slot 75).
 void FreePrintFiles();
 // Writes one sample of every cold chain; 0, or 1 after a message (a failed
@@ -595,6 +608,10 @@ std::string TranslateName(const char *name);
 // ---------------------------------------------------------------------------
 // The heat of a temperature slot.
 double ChainHeat(int slot);
+// The Metropolis-Hastings acceptance probability of a move or a swap from
+// its log ratio: 0 below -100 (and for a ratio that is not a number, as a
+// likelihood that could not be computed gives), 1 above 0, else exp(lnR).
+double AcceptanceProbability(double lnR);
 void CopyTreesToOtherState(int chain);
 void CopyParamValuesToOtherState(int chain);
 // One move of a chain: copy, flip, draw a move, propose, accept or reject.
@@ -622,8 +639,13 @@ void FreeSwapInfo();                       // slot 64
 int CheckChainHeats();
 // Two distinct chain positions of run, drawn from swapSeed, as chain numbers.
 void PickSwapChains(int *a, int *b, int run);
+// Reweighting is in force: the swaps value each state under the weights of
+// the other chain's heat position.
+bool IsReweighting();
 // Tries to exchange the temperature slots of chains a and b of one run; the
-// acceptance is drawn from seed. Counts the try and the success; 0.
+// acceptance is drawn from seed. Counts the try and the success; 0. An
+// accepted reweighted swap stores each chain's likelihood under its new
+// weights, the total and every division's value.
 int TrySwapChains(int a, int b, int *seed);
 // The swaps of one swapping generation, every run in turn; 0, or 1 when a
 // swap failed.
@@ -693,8 +715,9 @@ int ParseTreeString(Tree *tree, const char *text);
 long FindLastBeginLine(FILE *fp, char *buffer, int size);
 
 // The diagnosis of generation gen: counts out the burn-in, computes and
-// prints the average standard deviations and sets *stopFlag by Stopval.
-// 0, or 1 after a message. ResetDiagnosis starts a run's count of samples.
+// prints the average standard deviations and sets *stopFlag by Stopval,
+// once a sample from after generation 1 has been counted. 0, or 1 after a
+// message. ResetDiagnosis starts a run's count of samples.
 void ResetDiagnosis();
 int DiagnoseConvergence(int gen, int *stopFlag);
 // The warning box at the end of a run whose largest diagnostic exceeds 0.10.
@@ -703,4 +726,6 @@ void PrintConvergenceWarning();
 // ---- End-of-run tables and the diagnostics file ----
 int PrintSwapInfo();
 int PrintTopConvInfo();
+// The legend and header at generation 1, one row later; 1 when the file
+// could not be written.
 int PrintMcmcFile(int gen);

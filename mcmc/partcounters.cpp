@@ -647,17 +647,23 @@ int DiagnoseConvergence(int gen, int *stopFlag)
     }
     CalcTopologyConvergence(numSamples);
 
+    // Samples are written at generation 1, every Samplefreq generations and
+    // at the last; the newest is always among those counted. Until one from
+    // after generation 1 is, the diagnosis sees only the start trees, which
+    // runs from one user tree share: it is printed but cannot stop the run.
+    const bool hasLaterSample = gen > 1 && (gen >= chainParams.sampleFreq || gen == chainParams.numGen);
+
     if (numTrees == 1) {
         TopologyStat *s = &chainParams.stat[0];
         if (s->numPartitions > 0.0) {
             LogPrint("%s   Average standard deviation of split frequencies: %.6f\n", indent, s->avgStdDev);
-            if (chainParams.stopVal >= s->avgStdDev)
+            if (hasLaterSample && chainParams.stopVal >= s->avgStdDev)
                 *stopFlag = 1;
         } else {
             LogPrint("%s   Average standard deviation of split frequencies: N/A\n", indent);
         }
     } else {
-        *stopFlag = 1;
+        *stopFlag = hasLaterSample ? 1 : 0;
         for (int t = 0; t < numTrees; t++) {
             TopologyStat *s = &chainParams.stat[t];
             if (s->numPartitions > 0.0) {

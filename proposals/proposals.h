@@ -224,8 +224,12 @@ int Move_OmegaPos(Param *param, int chain, int *seed, double *lnPriorRatio, doub
 // with the Jacobian of the ratios; under M10 the per-category probabilities
 // follow the two class weights.
 int Move_OmegaCat(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio, double *mvp);
-// M10 (mvp[0] lambda): one of the beta's two numbers multiplied within
-// [0.05, 100] and the beta-category omegas recomputed; one of the gamma's
+// The interval of M10's beta numbers (isGamma 0) or gamma numbers (isGamma
+// 1) under the settings of the parameter's first division: [0.05, 100],
+// narrowed to the interval of their prior when it is uniform.
+void GetM10Bounds(const Param *param, int isGamma, double *min, double *max);
+// M10 (mvp[0] lambda): one of the beta's two numbers multiplied within its
+// interval and the beta-category omegas recomputed; one of the gamma's
 // shape and rate multiplied the same way, rejected (abortMove) when the
 // gamma's 95% point would exceed 100, and the gamma-category omegas set to 1
 // plus the category means (1 when these cannot be computed).

@@ -739,10 +739,15 @@ TEST_P(UserRefusalTest, FailsWithItsMessages)
         for (int taxon : c.constraints[k])
             taxa.info[(size_t)taxon].constraints[k] = 1;
     }
+    // The names of the constraints, which a refusal gives.
+    std::string names = "first|second|";
+    char *savedNames = constraintNames;
+    constraintNames = names.data();
     chainParams.numStartPerts = c.perts;
     bool constrained = !c.constraints.empty();
     UserRun r = BuildUser(c.isRooted, c.isCalibrated, constrained ? flags : nullptr, numDefinedConstraints);
     chainParams.numStartPerts = 0;
+    constraintNames = savedNames;
     EXPECT_EQ(r.built.result, 1);
     std::string expected;
     for (const std::string &line : c.lines)
@@ -760,8 +765,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {"   A user tree has not been defined to start chain"}},
         UserRefusal{"UnrootedUnderAClock", "(((t0,t1),t2),(t3,t4))", 0, 1, 0, {}, 0, {}, 0,
                     {"   User tree is unrooted but this analysis requires a rooted starting tree"}},
-        UserRefusal{"BreaksAConstraint", "(((t0,t1),t2),(t3,t4))", 0, 0, 0, {}, 0, {{1, 2}}, 0,
-                    {"   Tree breaks defined constraint with index 0",
+        UserRefusal{"BreaksAConstraint", "(((t0,t1),t2),(t3,t4))", 0, 0, 0, {}, 0, {{0, 1}, {1, 2}}, 0,
+                    {"   Tree breaks defined constraint \"second\"",
                      "   User tree cannot be used as starting tree because it does not fulfil constraints"}},
         // Five taxa unrooted: three interior nodes, the one next to the
         // root is never chosen, and two constraints lock the others.
