@@ -67,16 +67,7 @@ void GetConstraintName(int k, char *name)
 
 bool IsCalibrationSet(const Calibration *c)
 {
-    return c != nullptr && c->prior != 0;
-}
-
-double LowestAge(const Calibration *c)
-{
-    if (c->prior == 1)
-        return c->age;
-    if (c->prior == 3)
-        return c->min;
-    return c->offset;
+    return c != nullptr && c->prior != CALIBRATION_UNCONSTRAINED;
 }
 
 // Each node of allDownPass gets a row of block as its partition: tips and
@@ -253,7 +244,7 @@ int BuildConstraintTree(Tree *t, PolyTree *pt)
         if (IsCalibrationSet(&constraintCalibration[k])) {
             u->isDated = 1;
             u->calibration = &constraintCalibration[k];
-            u->age = LowestAge(u->calibration);
+            u->age = LowestCalibratedAge(u->calibration);
         }
         // The node's own row: the scratch set is rebuilt for the next
         // constraint.

@@ -86,10 +86,6 @@ int DoOneMove(int chain, int *seed)
     for (int i = 0; i < m->parm->nRelParts; i++)
         modelInfo[m->parm->relParts[i]].upDateAll = 1;
 
-    if (m->proposalFn == nullptr) {
-        LogPrint("%s   The move %s is not available yet\n", indent, m->name);
-        return 1;
-    }
     if (m->proposalFn(m->parm, chain, seed, &lnPriorRatio, &lnProposalRatio, m->tuningParam) == 1) {
         LogPrint("%s   Error in move %s\n", indent, m->name);
         return 1;
@@ -250,7 +246,7 @@ void PrintToScreen(int gen, double now, double start)
     }
     if (gen > 1) {
         long t = (long)((now - start) / gen * (chainParams.numGen - gen));
-        LogPrint("-- %ld:%0.2ld:%0.2ld", t / 3600, (t % 3600) / 60, t % 60);
+        LogPrint("-- %ld:%.2ld:%.2ld", t / 3600, (t % 3600) / 60, t % 60);
     }
     LogPrint("\n");
     fflush(stdout);
@@ -273,22 +269,14 @@ struct CpuClock {
     }
 };
 
+// Both comparetree files default to the run's first tree file. A name too
+// long for the setting leaves both as they were, as the summary names are
+// left when the chain file name is set.
 void SetComparetreeNames()
 {
-    const char *f = chainParams.chainFileName;
-    char *name = comparetreeParams.fileName1;
-    if (numTrees > 1) {
-        if (chainParams.numRuns > 1)
-            snprintf(name, FILENAME_LENGTH, "%s.tree1.run1.t", f);
-        else
-            snprintf(name, FILENAME_LENGTH, "%s.tree1.t", f);
-    } else {
-        if (chainParams.numRuns > 1)
-            snprintf(name, FILENAME_LENGTH, "%s.run1.t", f);
-        else
-            snprintf(name, FILENAME_LENGTH, "%s.t", f);
-    }
-    strcpy(comparetreeParams.fileName2, name);
+    const std::string name = TreeFileName(0, 0, numTrees, "t");
+    if (CopyBounded(comparetreeParams.fileName1, sizeof comparetreeParams.fileName1, name.c_str()) == 0)
+        strcpy(comparetreeParams.fileName2, comparetreeParams.fileName1);
 }
 
 void PrintEndOfRun(double seconds, double cpuSeconds)
@@ -357,11 +345,6 @@ void PrintEndOfRun(double seconds, double cpuSeconds)
 
 int RunGenerations(int *seed)
 {
-    if (numMovesInUse == 0) {
-        LogPrint("%s   No move applies to the parameters of this run\n", indent);
-        return 1;
-    }
-
     SetComparetreeNames();
     if (PreparePrintFiles() == 1)
         return 1;

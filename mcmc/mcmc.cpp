@@ -118,8 +118,8 @@ int RemoveConsoleCtrlHandler()
 // Run memory
 // ---------------------------------------------------------------------------
 // The allocFlags slots of a run in the order they are released, each with
-// the function that frees its arrays. A slot whose arrays no step of the
-// program allocates yet has none; it can never be set.
+// the function that frees its arrays. Slot 66 has none: the printing of a
+// sample sets it and clears it again before it returns.
 struct RunSlot {
     int slot;
     void (*release)();
@@ -195,14 +195,6 @@ static int CheckInferencesNeedData()
         return 1;
     }
     return 0;
-}
-
-// A step of the set-up whose code the program does not have yet: the set-up
-// stops there.
-[[maybe_unused]] static int StepNotAvailable(const char *step)
-{
-    LogPrint("%s   %s is not available yet\n", indent, step);
-    return 1;
 }
 
 // Whether a move in use has the proposal of this row of moveTypes.

@@ -232,7 +232,7 @@ constexpr int MAX_APPLICABLE = 40;         // parameter subtypes one row can app
 
 // One row of the table of proposal types.
 struct MoveType {
-    ProposalFn proposalFn;                 // the proposal; nullptr until the proposals exist
+    ProposalFn proposalFn;                 // the proposal
     int nApplicable;                       // entries used in applicableTo
     int applicableTo[MAX_APPLICABLE];      // the parameter subtypes it can change
     char name[100];                        // shown in the move tables and by props
@@ -258,7 +258,7 @@ void SetUpMoveTypes();
 struct MCMCMove {
     char name[100];                        // the row's name
     char shortName[100];                   // the row's short name
-    ProposalFn proposalFn;                 // the row's proposal; nullptr while it is not available
+    ProposalFn proposalFn;                 // the row's proposal
     Param *parm;                           // the parameter it changes
     double relProposalProb;                // its share of all moves in use
     double cumProposalProb;                // the running sum of those shares; 1 for the last move
@@ -455,6 +455,14 @@ int InitClockBrlens(Tree *t);
 int InitCalibratedBrlens(Tree *t, double minSpacing);
 int IsClockSatisfied(Tree *t, double tolerance);
 int IsCalibratedClockSatisfied(Tree *t, double tolerance);
+// The lowest age a calibration allows: the fixed age, the minimum or the
+// offset.
+double LowestCalibratedAge(const Calibration *c);
+// Every interior node of a rooted tree, children first, is put at the mean
+// over its two children of the child's depth plus its length, and the
+// children's lengths become the differences of the depths: the tips below a
+// node are then exactly as far from it, whatever rounding left before.
+void AverageClockDepths(Tree *t);
 
 // ---- Chain trees ----
 // Tree t of chain c in state copy s is mcmcTree[(2c + s) x numTrees + t];
@@ -566,6 +574,10 @@ extern FILE *fpMcmc;
 extern char *printString;
 extern int printStringSize;
 
+// The name of the tree file ("t") or calibrated-tree file ("cal") of run r
+// and tree t (both from 0), among numFiles such files per run: the run and
+// the tree appear in it only when there are several.
+std::string TreeFileName(int r, int t, int numFiles, const char *extension);
 // Allocates the file tables and opens every file of the run; 0 or 1.
 int PreparePrintFiles();
 // Opens the sample files of a run again for appending; 0 or 1.
@@ -603,6 +615,34 @@ void FormatToBuffer(char **buffer, int *size, const char *format, ...) __attribu
 // doubled.
 std::string TranslateName(const char *name);
 
+// Debugging helpers: nothing in the program calls them. They print to the
+// screen to inspect a run; divisions and chains are numbered from 0, as in
+// the arrays. PrintCompressedMatrix waits for a line after each division,
+// PrintTiProbs after the matrix, and PrintParsMatrix asks between characters
+// whether to stop (a line beginning with y stops; the end of the input does
+// not).
+// The chain's numbers of parameters and trees and its current state copy,
+// the parameters of every division and every tree in both state copies.
+void PrintChainState(int chain);
+// Every value and sub-value of parm in state copies 0 and 1 of the chain,
+// under label; "label = NULL" without a parameter.
+void PrintParamValues(Param *parm, int chain, const char *label);
+// A drawing of t: the tips two lines apart with their numbers and names,
+// every interior node half-way between its children, levels over 60 columns.
+void PrintTreeDiagram(Tree *t);
+// Per division, the current conditional likelihoods of every node of the
+// chain's tree, with precision decimals.
+void PrintCondLikes(int chain, int precision);
+void PrintCompressedMatrix();
+void PrintDataMatrix();
+void PrintParsMatrix();
+void PrintTermStates();
+// The n x n matrix p with its row sums, then for every pair of states i < j
+// the flows freqs[i] P(i, j) and freqs[j] P(j, i) and their difference.
+void PrintTiProbs(double *p, double *freqs, int n);
+// p: the 4 x 4 Jukes-Cantor transition matrix of branch length v.
+void JukesCantorTiProbs(double *p, double v);
+
 // ---------------------------------------------------------------------------
 // ---- The generation loop ----
 // ---------------------------------------------------------------------------
@@ -615,10 +655,11 @@ double AcceptanceProbability(double lnR);
 void CopyTreesToOtherState(int chain);
 void CopyParamValuesToOtherState(int chain);
 // One move of a chain: copy, flip, draw a move, propose, accept or reject.
-// 0, or 1 after a message (the move's error, or a move without a proposal).
+// 0, or 1 after the message of a move that failed.
 int DoOneMove(int chain, int *seed);
 // After the start of RunChain: opens the sample files, runs the generations
 // and prints the end-of-run report. 0 ended, 1 error, 3 stopped by the user.
+// SetMoves has refused a run without a move in use.
 int RunGenerations(int *seed);
 int ConfirmStopRun();
 int AskMoreGenerations();
@@ -707,6 +748,8 @@ void CalcSplitFreqStdDevs(PartitionNode *node, TopologyStat *stat);
 // Counts out the tree samples number from to to (from 1) of every run's
 // tree files; nothing when to < from. 0, or 1 after a message.
 int RemoveTreeSamples(int from, int to);
+// The same, counting the samples in again; no caller in the program.
+int AddTreeSamples(int from, int to);
 // Reads a parenthesised tree with tip numbers from 1 into tree; 0, or 1
 // after a message when the text does not fit the tree.
 int ParseTreeString(Tree *tree, const char *text);

@@ -75,6 +75,8 @@ std::string ParamFileName(int r)
     return name;
 }
 
+}  // namespace
+
 std::string TreeFileName(int r, int t, int numFiles, const char *extension)
 {
     const char *base = chainParams.chainFileName;
@@ -92,6 +94,8 @@ std::string TreeFileName(int r, int t, int numFiles, const char *extension)
     }
     return name;
 }
+
+namespace {
 
 // Opens the files of every run; append 1 opens the parameter and tree files
 // for appending without a question.

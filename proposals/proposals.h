@@ -73,6 +73,9 @@ int GetBrlenBounds(const Param *brlens, int raiseUniformMin, BrlenBounds *b);
 // upDateCl on p and on every ancestor of p; the root itself only when
 // includeRoot is 1.
 void MarkClToRoot(TreeNode *p, int includeRoot);
+// The lock of a constrained clade moves from the node that roots it no longer
+// to the node that roots it now; the node left unlocked gets lockID -1.
+void PassLock(TreeNode *from, TreeNode *to);
 // A model parameter changed: upDateCl and upDateTi on every node of the tree
 // of every division of the parameter in the chain's current state copy.
 void MarkParamTreesForUpdate(Param *param, int chain);
