@@ -232,7 +232,7 @@ TEST_P(SprClockRows, TheThreeRowsSampleTheClockPrior)
     const std::string out =
         RunRows(kFive, std::string(c.prset) + " treeheightpr=exponential(1) statefreqpr=fixed(equal);",
                 {kSprClockRow, kTreeHeightRow, kNodeSliderRow},
-                "ngen=" + std::to_string(ngen) + " samplefreq=" + std::to_string(samplefreq) + " seed=5",
+                "ngen=" + std::to_string(ngen) + " samplefreq=" + std::to_string(samplefreq) + " seed=6",
                 &dir, &status);
     ASSERT_EQ(status, 0) << out;
     for (int row : {kSprClockRow, kTreeHeightRow, kNodeSliderRow})
