@@ -1,7 +1,8 @@
 // The AVX2 twins of the down-pass, root and scaler kernels: eight floats at
-// a time. The general bodies are in condlikes_simd.h; the four-state kernels
-// below take two blocks of four states (a character and category each) per
-// vector. No fused multiply-add is enabled here.
+// a time. The general down-pass and root bodies are in condlikes_simd.h; the
+// four-state kernels below take two blocks of four states (a character and
+// category each) per vector, and the scaler below takes eight characters at
+// a time. No fused multiply-add is enabled here.
 #include "likelihood/likelihood.h"
 
 #include <cmath>
@@ -17,58 +18,6 @@ namespace {
 
 alignas(32) const int laneMasks[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
 
-// (float)std::log((double)m) of four positive floats at a time, without
-// calling the library where that is safe. z approximates ln m to a relative
-// error below 1e-12: m = 2^e x with x in [sqrt(1/2), sqrt(2)), ln x =
-// 2 atanh(s) with s = (x - 1) / (x + 1), |s| < 0.172, the series up to s^17
-// (its remainder below 2e-15 relative; its terms summed in pairs, so that
-// the steps depend on one another less). The library's logarithm y is
-// within 0.52 units of the last place of a double of the true value. So y
-// lies between z - d and z + d, d = 2^-36 |z| (1.5e-11 |z|, far above both
-// errors and the rounding of the two bounds together), and rounding to a
-// float is monotonic: where both bounds round to the same float, y rounds
-// to it too, which is what the reference stores. Other lanes (about one in
-// 2500, and m not finite) call the library. For m = 1, z is 0.
-inline void FastLogs4(const float *m, float *out)
-{
-    const __m256d one = _mm256_set1_pd(1.0);
-    __m256d d = _mm256_cvtps_pd(_mm_loadu_ps(m));
-    __m256i bits = _mm256_castpd_si256(d);
-    __m256i biased = _mm256_srli_epi64(bits, 52);
-    __m256i mantissa = _mm256_and_si256(bits, _mm256_set1_epi64x(0x000FFFFFFFFFFFFFLL));
-    __m256d x = _mm256_castsi256_pd(_mm256_or_si256(mantissa, _mm256_set1_epi64x(0x3FF0000000000000LL)));
-    __m256d big = _mm256_cmp_pd(x, _mm256_set1_pd(1.4142135623730951), _CMP_GT_OQ);
-    x = _mm256_blendv_pd(x, _mm256_mul_pd(x, _mm256_set1_pd(0.5)), big);
-    // The biased exponent as a double: its bits under 2^52, minus 2^52.
-    __m256d e = _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(biased, _mm256_set1_epi64x(0x4330000000000000LL))),
-                              _mm256_set1_pd(4503599627370496.0));
-    e = _mm256_add_pd(_mm256_sub_pd(e, _mm256_set1_pd(1023.0)), _mm256_and_pd(big, one));
-    __m256d s = _mm256_div_pd(_mm256_sub_pd(x, one), _mm256_add_pd(x, one));
-    __m256d s2 = _mm256_mul_pd(s, s);
-    __m256d s4 = _mm256_mul_pd(s2, s2);
-    __m256d s8 = _mm256_mul_pd(s4, s4);
-    // p = sum over k = 0..8 of s2^k / (2k + 1).
-    auto pair = [&](int k) {
-        return _mm256_add_pd(_mm256_set1_pd(1.0 / (2 * k + 1)), _mm256_mul_pd(_mm256_set1_pd(1.0 / (2 * k + 3)), s2));
-    };
-    __m256d q0 = _mm256_add_pd(pair(0), _mm256_mul_pd(pair(2), s4));
-    __m256d q1 = _mm256_add_pd(pair(4), _mm256_mul_pd(pair(6), s4));
-    __m256d p = _mm256_add_pd(q0, _mm256_mul_pd(_mm256_add_pd(q1, _mm256_mul_pd(_mm256_set1_pd(1.0 / 17.0), s8)), s8));
-    __m256d lnx = _mm256_mul_pd(_mm256_add_pd(s, s), p);
-    __m256d z = _mm256_add_pd(_mm256_mul_pd(e, _mm256_set1_pd(0.69314718055994530942)), lnx);
-
-    __m256d dz = _mm256_mul_pd(_mm256_andnot_pd(_mm256_set1_pd(-0.0), z), _mm256_set1_pd(1.4551915228366852e-11));
-    __m128 lo = _mm256_cvtpd_ps(_mm256_sub_pd(z, dz));
-    __m128 hi = _mm256_cvtpd_ps(_mm256_add_pd(z, dz));
-    __m256d finite = _mm256_cmp_pd(d, _mm256_set1_pd(3.4028234663852886e38), _CMP_LE_OQ);
-    int ok = _mm_movemask_ps(_mm_cmpeq_ps(lo, hi)) & _mm256_movemask_pd(finite);
-    _mm_storeu_ps(out, lo);
-    if (ok != 0xF)
-        for (int i = 0; i < 4; i++)
-            if (!((ok >> i) & 1))
-                out[i] = (float)std::log((double)m[i]);
-}
-
 struct Avx2 {
     typedef __m256 V;
     static constexpr int W = 8;
@@ -79,33 +28,6 @@ struct Avx2 {
     static inline V Add(V a, V b) { return _mm256_add_ps(a, b); }
     static inline V Sub(V a, V b) { return _mm256_sub_ps(a, b); }
     static inline V Mul(V a, V b) { return _mm256_mul_ps(a, b); }
-    static inline V Div(V a, V b) { return _mm256_div_ps(a, b); }
-    // The instruction's own rule: b where either is NaN.
-    static inline V Max(V a, V b) { return _mm256_max_ps(a, b); }
-    // Lanes where a is not above b (NaN included): all bits set.
-    static inline V NotAbove(V a, V b) { return _mm256_cmp_ps(a, b, _CMP_NGT_UQ); }
-    // b where the mask is set, else a.
-    static inline V Blend(V a, V b, V mask) { return _mm256_blendv_ps(a, b, mask); }
-    static inline int Bits(V mask) { return _mm256_movemask_ps(mask); }
-    // Lane a: the largest lane of v[a].
-    static inline V MaxOfEach(const V *v)
-    {
-        V t0 = Max(_mm256_unpacklo_ps(v[0], v[1]), _mm256_unpackhi_ps(v[0], v[1]));
-        V t1 = Max(_mm256_unpacklo_ps(v[2], v[3]), _mm256_unpackhi_ps(v[2], v[3]));
-        V t2 = Max(_mm256_unpacklo_ps(v[4], v[5]), _mm256_unpackhi_ps(v[4], v[5]));
-        V t3 = Max(_mm256_unpacklo_ps(v[6], v[7]), _mm256_unpackhi_ps(v[6], v[7]));
-        V u0 = Max(_mm256_shuffle_ps(t0, t1, 0x44), _mm256_shuffle_ps(t0, t1, 0xEE));
-        V u1 = Max(_mm256_shuffle_ps(t2, t3, 0x44), _mm256_shuffle_ps(t2, t3, 0xEE));
-        return Max(_mm256_permute2f128_ps(u0, u1, 0x20), _mm256_permute2f128_ps(u0, u1, 0x31));
-    }
-    static inline void Logs(const float *m, int count, float *out)
-    {
-        int i = 0;
-        for (; i + 4 <= count; i += 4)
-            FastLogs4(m + i, out + i);
-        for (; i < count; i++)
-            out[i] = (float)std::log((double)m[i]);
-    }
     static inline __m256i Mask(int count)
     {
         return _mm256_loadu_si256((const __m256i *)(laneMasks + 8 - count));
@@ -293,6 +215,204 @@ void Nuc4Pairs(int nChars, int nCats, int nf, const Factor *f, float *out)
         Nuc4PairsWith<-1>(nChars, nCats, nf, f, out);
 }
 
+// ---- The scaler ----
+//
+// (float)std::log((double)m) of eight floats m at a time, without calling
+// the library where that is safe. With bits m = 2^k z, z in [OFF, 2 OFF)
+// (OFF = 0.708...), and i the top three bits of z's offset from OFF:
+// ln m = k ln 2 - ln(invc_i) + ln(1 + r), r = z invc_i - 1. invc_i is a
+// float near the reciprocal of the centre of interval i (1 for the interval
+// around 1), so r is exact in double (24 + 24 significant bits, z invc_i in
+// [1/2, 2]) and |r| <= 0.0567; -ln(invc_i) is the sum of two floats hi_i +
+// lo_i within 2^-53.3 of it. ln(1 + r) = r + r^2 q(r), q of degree 5, has a
+// relative error below 2^-36.96; relative to ln m, below 2^-36.45, since
+// |ln(1 + r)| <= 1.43 |ln m| outside the interval around 1 (where -ln(invc)
+// is 0), and k ln 2 outweighs r elsewhere. The other errors (the table, ln
+// 2, the roundings of the sums, the library's own 0.52 units of the last
+// place) add less than 2^-48. So y, the double computed here, lies within
+// 2^-36.44 |y| of the library's logarithm, that is within 2^16.6 units of
+// the last place of y's binade. Rounding to a float is monotonic, and a
+// double rounds to one float up to the midpoints between floats, which in
+// that binade end in bit 28 set and bits 27 to 0 clear: where the low 29
+// bits of y are more than 2^18 units from 2^28, the library's double rounds
+// to the float of y, which is what the reference stores. The other lanes
+// (one in 1024) are flagged for the library. m must be positive, normal and
+// finite (ln 1 is 0 exactly). The constants are printed by
+// tests/likelihood/make_log_table.py.
+constexpr int LOG_OFFSET = 0x3F355556;
+alignas(32) const float logInvC[8] = {0x1.5a240ep+0f, 0x1.3f2b38p+0f, 0x1.2818acp+0f, 0x1.142284p+0f,
+                                      0x1p+0f,        0x1.cfb2b8p-1f, 0x1.a08ad8p-1f, 0x1.7a17a2p-1f};
+alignas(32) const float logHi[8] = {-0x1.34e888p-2f, -0x1.c3abeap-3f, -0x1.29ffdcp-3f, -0x1.361d94p-4f,
+                                    0.0f,            0x1.95e054p-4f,  0x1.a693bcp-3f,  0x1.367674p-2f};
+alignas(32) const float logLo[8] = {-0x1.459c5ep-27f, -0x1.0c8118p-30f, -0x1.2603aep-29f, -0x1.737ab8p-29f,
+                                    0.0f,             -0x1.73f64cp-30f, -0x1.7bdd70p-31f, 0x1.2110aep-34f};
+constexpr double LOG_Q[6] = {-0x1.000000011b9e1p-1, 0x1.555555574d961p-2, -0x1.ffff9ec33dd2ep-3,
+                             0x1.99994328d6d7ep-3,  -0x1.56913564b880ep-3, 0x1.25ab1506b4016p-3};
+
+// The logarithms of four lanes from their z, invc, hi, lo and k.
+inline __m256d LogOfHalf(__m128 z, __m128 invc, __m128 hi, __m128 lo, __m128i k)
+{
+    __m256d r = _mm256_sub_pd(_mm256_mul_pd(_mm256_cvtps_pd(z), _mm256_cvtps_pd(invc)), _mm256_set1_pd(1.0));
+    __m256d a = _mm256_add_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(k), _mm256_set1_pd(0x1.62e42fefa39efp-1)),
+                              _mm256_add_pd(_mm256_cvtps_pd(hi), _mm256_cvtps_pd(lo)));
+    __m256d r2 = _mm256_mul_pd(r, r);
+    __m256d r4 = _mm256_mul_pd(r2, r2);
+    __m256d q0 = _mm256_add_pd(_mm256_set1_pd(LOG_Q[0]), _mm256_mul_pd(_mm256_set1_pd(LOG_Q[1]), r));
+    __m256d q1 = _mm256_add_pd(_mm256_set1_pd(LOG_Q[2]), _mm256_mul_pd(_mm256_set1_pd(LOG_Q[3]), r));
+    __m256d q2 = _mm256_add_pd(_mm256_set1_pd(LOG_Q[4]), _mm256_mul_pd(_mm256_set1_pd(LOG_Q[5]), r));
+    __m256d q = _mm256_add_pd(_mm256_add_pd(q0, _mm256_mul_pd(q1, r2)), _mm256_mul_pd(q2, r4));
+    return _mm256_add_pd(a, _mm256_add_pd(r, _mm256_mul_pd(r2, q)));
+}
+
+// 64-bit lanes of all ones where the low 29 bits of y lie within 2^18 of 2^28.
+inline __m256i NearMidpoint(__m256d y)
+{
+    __m256i low = _mm256_and_si256(_mm256_castpd_si256(y), _mm256_set1_epi64x((1LL << 29) - 1));
+    __m256i t = _mm256_add_epi64(low, _mm256_set1_epi64x((1LL << 18) - (1LL << 28)));
+    return _mm256_cmpeq_epi64(_mm256_srli_epi64(t, 19), _mm256_setzero_si256());
+}
+
+// The floats of the logarithms of m into *logs; the bits of the lanes that
+// need the library.
+inline int FastLogs8(__m256 m, __m256 *logs)
+{
+    __m256i bits = _mm256_castps_si256(m);
+    __m256i offset = _mm256_sub_epi32(bits, _mm256_set1_epi32(LOG_OFFSET));
+    __m256i i = _mm256_srli_epi32(offset, 20);   // vpermps reads the low three bits
+    __m256i k = _mm256_srai_epi32(offset, 23);
+    __m256 z = _mm256_castsi256_ps(_mm256_sub_epi32(bits, _mm256_slli_epi32(k, 23)));
+    __m256 invc = _mm256_permutevar8x32_ps(_mm256_load_ps(logInvC), i);
+    __m256 hi = _mm256_permutevar8x32_ps(_mm256_load_ps(logHi), i);
+    __m256 lo = _mm256_permutevar8x32_ps(_mm256_load_ps(logLo), i);
+    __m256d y0 = LogOfHalf(_mm256_castps256_ps128(z), _mm256_castps256_ps128(invc), _mm256_castps256_ps128(hi),
+                           _mm256_castps256_ps128(lo), _mm256_castsi256_si128(k));
+    __m256d y1 = LogOfHalf(_mm256_extractf128_ps(z, 1), _mm256_extractf128_ps(invc, 1),
+                           _mm256_extractf128_ps(hi, 1), _mm256_extractf128_ps(lo, 1),
+                           _mm256_extracti128_si256(k, 1));
+    *logs = _mm256_set_m128(_mm256_cvtpd_ps(y1), _mm256_cvtpd_ps(y0));
+    return _mm256_movemask_pd(_mm256_castsi256_pd(NearMidpoint(y0))) |
+           _mm256_movemask_pd(_mm256_castsi256_pd(NearMidpoint(y1))) << 4;
+}
+
+// Lane a: the largest of the lanes of v[a], compared as unsigned integers.
+inline __m256i LargestBitsOfEach(const __m256i *v)
+{
+    __m256i t0 = _mm256_max_epu32(_mm256_unpacklo_epi32(v[0], v[1]), _mm256_unpackhi_epi32(v[0], v[1]));
+    __m256i t1 = _mm256_max_epu32(_mm256_unpacklo_epi32(v[2], v[3]), _mm256_unpackhi_epi32(v[2], v[3]));
+    __m256i t2 = _mm256_max_epu32(_mm256_unpacklo_epi32(v[4], v[5]), _mm256_unpackhi_epi32(v[4], v[5]));
+    __m256i t3 = _mm256_max_epu32(_mm256_unpacklo_epi32(v[6], v[7]), _mm256_unpackhi_epi32(v[6], v[7]));
+    __m256i u0 = _mm256_max_epu32(_mm256_unpacklo_epi64(t0, t1), _mm256_unpackhi_epi64(t0, t1));
+    __m256i u1 = _mm256_max_epu32(_mm256_unpacklo_epi64(t2, t3), _mm256_unpackhi_epi64(t2, t3));
+    return _mm256_max_epu32(_mm256_permute2x128_si256(u0, u1, 0x20), _mm256_permute2x128_si256(u0, u1, 0x31));
+}
+
+inline __m256i LoadBits(const float *v)
+{
+    return _mm256_loadu_si256((const __m256i *)v);
+}
+
+// The largest bits of the count (at least 8) values of a character, 8 lanes
+// of candidates; the last vector may overlap the one before. NV > 0: count
+// is NV x 8.
+template <int NV>
+inline __m256i LargestBits(const float *v, int count)
+{
+    __m256i t = LoadBits(v);
+    if (NV > 0) {
+        #pragma GCC unroll 8
+        for (int q = 1; q < NV; q++)
+            t = _mm256_max_epu32(t, LoadBits(v + 8 * q));
+        return t;
+    }
+    int j = 8;
+    for (; j + 8 <= count; j += 8)
+        t = _mm256_max_epu32(t, LoadBits(v + j));
+    if (j < count)
+        t = _mm256_max_epu32(t, LoadBits(v + count - 8));
+    return t;
+}
+
+// The vpc values from v on times r.
+template <int NV>
+inline void Rescale(float *v, int vpc, float r)
+{
+    __m256 rv = _mm256_set1_ps(r);
+    if (NV > 0) {
+        #pragma GCC unroll 8
+        for (int q = 0; q < NV; q++)
+            _mm256_storeu_ps(v + 8 * q, _mm256_mul_ps(_mm256_loadu_ps(v + 8 * q), rv));
+        return;
+    }
+    int j = 0;
+    for (; j + 8 <= vpc; j += 8)
+        _mm256_storeu_ps(v + j, _mm256_mul_ps(_mm256_loadu_ps(v + j), rv));
+    for (; j < vpc; j++)
+        v[j] *= r;
+}
+
+// The characters eight at a time, lane a for character c0 + a. The largest
+// value of a character is taken over its bits as unsigned integers, which
+// orders the positive floats as their values and puts every value with its
+// sign bit set (negative numbers, -0, a NaN with the sign bit) and every
+// positive NaN above +infinity. Where that largest value is positive, normal
+// and finite, it is the reference's largest value; where it is anything
+// else, the character is left to the reference, which keeps its own rules
+// for zeros, NaN, infinities and subnormal values. The reciprocals are one
+// vector division (IEEE division is correctly rounded in every lane). NV >
+// 0: valuesPerChar is NV x 8; else any count from 8 on.
+template <int NV>
+void ScaleChars(int nChars, int valuesPerChar, float *cl, float *newNodeScalers, float *siteScalers)
+{
+    const int vpc = NV > 0 ? NV * 8 : valuesPerChar;
+    for (int c0 = 0; c0 < nChars; c0 += 8) {
+        int count = nChars - c0 < 8 ? nChars - c0 : 8;
+        float *v0 = cl + (size_t)c0 * vpc;
+        __m256i part[8];
+        if (count == 8) {
+            #pragma GCC unroll 8
+            for (int a = 0; a < 8; a++)
+                part[a] = LargestBits<NV>(v0 + (size_t)a * vpc, vpc);
+        } else {
+            for (int a = 0; a < 8; a++)   // a lane without a character takes 2
+                part[a] = a < count ? LargestBits<NV>(v0 + (size_t)a * vpc, vpc) : _mm256_set1_epi32(0x40000000);
+        }
+        __m256i top = LargestBitsOfEach(part);
+        // Positive, normal and finite: the bits plus 2^23 above 2^24 - 1 as
+        // signed integers.
+        __m256i usable = _mm256_cmpgt_epi32(_mm256_add_epi32(top, _mm256_set1_epi32(0x00800000)),
+                                            _mm256_set1_epi32(0x00FFFFFF));
+        int unusable = _mm256_movemask_ps(_mm256_castsi256_ps(usable)) ^ 0xFF;
+        __m256 m = _mm256_blendv_ps(_mm256_set1_ps(2.0f), _mm256_castsi256_ps(top), _mm256_castsi256_ps(usable));
+        alignas(32) float recip[8];
+        _mm256_store_ps(recip, _mm256_div_ps(_mm256_set1_ps(1.0f), m));
+        __m256 logs;
+        int library = FastLogs8(m, &logs);
+        if (count == 8 && (unusable | library) == 0) {
+            #pragma GCC unroll 8
+            for (int a = 0; a < 8; a++)
+                Rescale<NV>(v0 + (size_t)a * vpc, vpc, recip[a]);
+            _mm256_storeu_ps(newNodeScalers + c0, logs);
+            _mm256_storeu_ps(siteScalers + c0, _mm256_add_ps(_mm256_loadu_ps(siteScalers + c0), logs));
+            continue;
+        }
+        alignas(32) float tops[8], lnScalers[8];
+        _mm256_store_ps(tops, m);
+        _mm256_store_ps(lnScalers, logs);
+        for (int a = 0; a < count; a++) {
+            int c = c0 + a;
+            float *v = v0 + (size_t)a * vpc;
+            if ((unusable >> a) & 1) {
+                ScaleCondLikesKernel(1, vpc, v, nullptr, newNodeScalers + c, siteScalers + c, 0, 1);
+                continue;
+            }
+            float lnScaler = (library >> a) & 1 ? (float)std::log((double)tops[a]) : lnScalers[a];
+            Rescale<NV>(v, vpc, recip[a]);
+            newNodeScalers[c] = lnScaler;
+            siteScalers[c] += lnScaler;
+        }
+    }
+}
+
 } // namespace
 
 void CondLikeDownKernel_Avx2(int nChars, int nCats, int n, int s, const float *clL, const float *clR,
@@ -356,7 +476,28 @@ void CondLikeRootKernel_Nuc4_Avx2(int nChars, int nCats, const float *clL, const
 void ScaleCondLikesKernel_Avx2(int nChars, int valuesPerChar, float *cl, const float *oldNodeScalers,
                                float *newNodeScalers, float *siteScalers, int subtractOld, int doScale)
 {
-    K::Scale(nChars, valuesPerChar, cl, oldNodeScalers, newNodeScalers, siteScalers, subtractOld, doScale);
+    if (subtractOld) {
+        int c = 0;
+        for (; c + 8 <= nChars; c += 8)
+            _mm256_storeu_ps(siteScalers + c,
+                             _mm256_sub_ps(_mm256_loadu_ps(siteScalers + c), _mm256_loadu_ps(oldNodeScalers + c)));
+        for (; c < nChars; c++)
+            siteScalers[c] -= oldNodeScalers[c];
+    }
+    if (!doScale)
+        return;
+    if (valuesPerChar < 8) {
+        ScaleCondLikesKernel(nChars, valuesPerChar, cl, oldNodeScalers, newNodeScalers, siteScalers, 0, 1);
+        return;
+    }
+    // The number of vectors per character known at compile time where it is
+    // small (the four-state divisions among them).
+    switch (valuesPerChar == 8 ? 1 : valuesPerChar == 16 ? 2 : valuesPerChar == 32 ? 4 : 0) {
+    case 1: ScaleChars<1>(nChars, valuesPerChar, cl, newNodeScalers, siteScalers); break;
+    case 2: ScaleChars<2>(nChars, valuesPerChar, cl, newNodeScalers, siteScalers); break;
+    case 4: ScaleChars<4>(nChars, valuesPerChar, cl, newNodeScalers, siteScalers); break;
+    default: ScaleChars<0>(nChars, valuesPerChar, cl, newNodeScalers, siteScalers); break;
+    }
 }
 
 #pragma GCC pop_options

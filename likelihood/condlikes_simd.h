@@ -18,7 +18,8 @@
 // T::MaxOfEach takes W vectors to the vector of their largest lanes, lane a
 // that of vector a, in any order of comparisons: a NaN there fills all the
 // lanes of its character, and such a character is left to the reference.
-// T::Logs gives (float)std::log((double)m) for every m.
+// T::Logs gives (float)std::log((double)m) for every m. (The AVX2 set has a
+// scaler of its own, in condlikes_avx2.cpp.)
 
 namespace {
 
