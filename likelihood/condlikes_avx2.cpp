@@ -274,7 +274,7 @@ inline __m256i NearMidpoint(__m256d y)
 
 // The floats of the logarithms of m into *logs; the bits of the lanes that
 // need the library.
-inline int FastLogs8(__m256 m, __m256 *logs)
+__attribute__((always_inline)) inline int FastLogs8(__m256 m, __m256 *logs)
 {
     __m256i bits = _mm256_castps_si256(m);
     __m256i offset = _mm256_sub_epi32(bits, _mm256_set1_epi32(LOG_OFFSET));
@@ -350,66 +350,119 @@ inline void Rescale(float *v, int vpc, float r)
         v[j] *= r;
 }
 
-// The characters eight at a time, lane a for character c0 + a. The largest
-// value of a character is taken over its bits as unsigned integers, which
-// orders the positive floats as their values and puts every value with its
-// sign bit set (negative numbers, -0, a NaN with the sign bit) and every
-// positive NaN above +infinity. Where that largest value is positive, normal
-// and finite, it is the reference's largest value; where it is anything
-// else, the character is left to the reference, which keeps its own rules
-// for zeros, NaN, infinities and subnormal values. The reciprocals are one
-// vector division (IEEE division is correctly rounded in every lane). NV >
-// 0: valuesPerChar is NV x 8; else any count from 8 on.
+// The largest values of eight characters from v0 on (lane a for character
+// a, count of them, the others taking 2), with their reciprocals. The
+// largest value of a character is taken over its bits as unsigned integers,
+// which orders the positive floats as their values and puts every value
+// with its sign bit set (negative numbers, -0, a NaN with the sign bit) and
+// every positive NaN above +infinity. Where that largest value is positive,
+// normal and finite, it is the reference's largest value; where it is
+// anything else, the character is unusable here and left to the reference,
+// which keeps its own rules for zeros, NaN, infinities and subnormal values.
+// The reciprocals are one vector division (IEEE division is correctly
+// rounded in every lane).
+struct Tops {
+    __m256 m, recip;
+    int unusable;   // bit a: character a goes to the reference
+};
+
 template <int NV>
-void ScaleChars(int nChars, int valuesPerChar, float *cl, float *newNodeScalers, float *siteScalers)
+__attribute__((always_inline)) inline Tops TopsOf(const float *v0, int vpc, int count)
 {
-    const int vpc = NV > 0 ? NV * 8 : valuesPerChar;
-    for (int c0 = 0; c0 < nChars; c0 += 8) {
-        int count = nChars - c0 < 8 ? nChars - c0 : 8;
-        float *v0 = cl + (size_t)c0 * vpc;
-        __m256i part[8];
-        if (count == 8) {
-            #pragma GCC unroll 8
-            for (int a = 0; a < 8; a++)
-                part[a] = LargestBits<NV>(v0 + (size_t)a * vpc, vpc);
-        } else {
-            for (int a = 0; a < 8; a++)   // a lane without a character takes 2
-                part[a] = a < count ? LargestBits<NV>(v0 + (size_t)a * vpc, vpc) : _mm256_set1_epi32(0x40000000);
-        }
-        __m256i top = LargestBitsOfEach(part);
-        // Positive, normal and finite: the bits plus 2^23 above 2^24 - 1 as
-        // signed integers.
-        __m256i usable = _mm256_cmpgt_epi32(_mm256_add_epi32(top, _mm256_set1_epi32(0x00800000)),
-                                            _mm256_set1_epi32(0x00FFFFFF));
-        int unusable = _mm256_movemask_ps(_mm256_castsi256_ps(usable)) ^ 0xFF;
-        __m256 m = _mm256_blendv_ps(_mm256_set1_ps(2.0f), _mm256_castsi256_ps(top), _mm256_castsi256_ps(usable));
-        alignas(32) float recip[8];
-        _mm256_store_ps(recip, _mm256_div_ps(_mm256_set1_ps(1.0f), m));
-        __m256 logs;
-        int library = FastLogs8(m, &logs);
-        if (count == 8 && (unusable | library) == 0) {
-            #pragma GCC unroll 8
-            for (int a = 0; a < 8; a++)
-                Rescale<NV>(v0 + (size_t)a * vpc, vpc, recip[a]);
-            _mm256_storeu_ps(newNodeScalers + c0, logs);
-            _mm256_storeu_ps(siteScalers + c0, _mm256_add_ps(_mm256_loadu_ps(siteScalers + c0), logs));
+    __m256i part[8];
+    if (count == 8) {
+        #pragma GCC unroll 8
+        for (int a = 0; a < 8; a++)
+            part[a] = LargestBits<NV>(v0 + (size_t)a * vpc, vpc);
+    } else {
+        for (int a = 0; a < 8; a++)
+            part[a] = a < count ? LargestBits<NV>(v0 + (size_t)a * vpc, vpc) : _mm256_set1_epi32(0x40000000);
+    }
+    __m256i top = LargestBitsOfEach(part);
+    // Positive, normal and finite: the bits plus 2^23 above 2^24 - 1 as
+    // signed integers.
+    __m256i usable =
+        _mm256_cmpgt_epi32(_mm256_add_epi32(top, _mm256_set1_epi32(0x00800000)), _mm256_set1_epi32(0x00FFFFFF));
+    Tops t;
+    t.unusable = _mm256_movemask_ps(_mm256_castsi256_ps(usable)) ^ 0xFF;
+    t.m = _mm256_blendv_ps(_mm256_set1_ps(2.0f), _mm256_castsi256_ps(top), _mm256_castsi256_ps(usable));
+    t.recip = _mm256_div_ps(_mm256_set1_ps(1.0f), t.m);
+    return t;
+}
+
+// Rescales and stores the count characters of a group from v0 on (c0 the
+// first one's number), from their tops and the logarithms of the usable
+// ones. With subtractOld, each site scaler first loses the old node scaler,
+// then gains the new one, as in the reference.
+template <int NV>
+__attribute__((always_inline)) inline void StoreGroup(float *v0, int vpc, int c0, int count, const Tops &t,
+                                                      __m256 logs, int library, const float *oldNodeScalers,
+                                                      float *newNodeScalers, float *siteScalers, int subtractOld)
+{
+    alignas(32) float recip[8];
+    _mm256_store_ps(recip, t.recip);
+    if (count == 8 && (t.unusable | library) == 0) {
+        #pragma GCC unroll 8
+        for (int a = 0; a < 8; a++)
+            Rescale<NV>(v0 + (size_t)a * vpc, vpc, recip[a]);
+        __m256 site = _mm256_loadu_ps(siteScalers + c0);
+        if (subtractOld)
+            site = _mm256_sub_ps(site, _mm256_loadu_ps(oldNodeScalers + c0));
+        _mm256_storeu_ps(newNodeScalers + c0, logs);
+        _mm256_storeu_ps(siteScalers + c0, _mm256_add_ps(site, logs));
+        return;
+    }
+    alignas(32) float tops[8], lnScalers[8];
+    _mm256_store_ps(tops, t.m);
+    _mm256_store_ps(lnScalers, logs);
+    for (int a = 0; a < count; a++) {
+        int c = c0 + a;
+        float *v = v0 + (size_t)a * vpc;
+        if ((t.unusable >> a) & 1) {
+            ScaleCondLikesKernel(1, vpc, v, oldNodeScalers + c, newNodeScalers + c, siteScalers + c, subtractOld, 1);
             continue;
         }
-        alignas(32) float tops[8], lnScalers[8];
-        _mm256_store_ps(tops, m);
-        _mm256_store_ps(lnScalers, logs);
-        for (int a = 0; a < count; a++) {
-            int c = c0 + a;
-            float *v = v0 + (size_t)a * vpc;
-            if ((unusable >> a) & 1) {
-                ScaleCondLikesKernel(1, vpc, v, nullptr, newNodeScalers + c, siteScalers + c, 0, 1);
-                continue;
-            }
-            float lnScaler = (library >> a) & 1 ? (float)std::log((double)tops[a]) : lnScalers[a];
-            Rescale<NV>(v, vpc, recip[a]);
-            newNodeScalers[c] = lnScaler;
-            siteScalers[c] += lnScaler;
+        float lnScaler = (library >> a) & 1 ? (float)std::log((double)tops[a]) : lnScalers[a];
+        Rescale<NV>(v, vpc, recip[a]);
+        if (subtractOld)
+            siteScalers[c] -= oldNodeScalers[c];
+        newNodeScalers[c] = lnScaler;
+        siteScalers[c] += lnScaler;
+    }
+}
+
+// The characters eight at a time, in two stages that overlap: while a
+// group's logarithms run their long chain of dependent steps, the next
+// group's values are loaded and their largest values found. NV > 0:
+// valuesPerChar is NV x 8; else any count from 8 on.
+template <int NV>
+void ScaleChars(int nChars, int valuesPerChar, float *cl, const float *oldNodeScalers, float *newNodeScalers,
+                float *siteScalers, int subtractOld)
+{
+    const int vpc = NV > 0 ? NV * 8 : valuesPerChar;
+    const int full = nChars / 8 * 8;
+    size_t groupFloats = (size_t)8 * vpc;
+    if (full > 0) {
+        Tops t = TopsOf<NV>(cl, vpc, 8);
+        for (int c0 = 0; c0 < full; c0 += 8) {
+            float *v0 = cl + (size_t)c0 * vpc;
+            Tops next = t;
+            if (c0 + 8 < full)
+                next = TopsOf<NV>(v0 + groupFloats, vpc, 8);
+            __m256 logs;
+            int library = FastLogs8(t.m, &logs);
+            StoreGroup<NV>(v0, vpc, c0, 8, t, logs, library, oldNodeScalers, newNodeScalers, siteScalers,
+                           subtractOld);
+            t = next;
         }
+    }
+    if (full < nChars) {
+        float *v0 = cl + (size_t)full * vpc;
+        Tops t = TopsOf<NV>(v0, vpc, nChars - full);
+        __m256 logs;
+        int library = FastLogs8(t.m, &logs);
+        StoreGroup<NV>(v0, vpc, full, nChars - full, t, logs, library, oldNodeScalers, newNodeScalers, siteScalers,
+                       subtractOld);
     }
 }
 
@@ -476,27 +529,26 @@ void CondLikeRootKernel_Nuc4_Avx2(int nChars, int nCats, const float *clL, const
 void ScaleCondLikesKernel_Avx2(int nChars, int valuesPerChar, float *cl, const float *oldNodeScalers,
                                float *newNodeScalers, float *siteScalers, int subtractOld, int doScale)
 {
-    if (subtractOld) {
+    if (!doScale) {
         int c = 0;
-        for (; c + 8 <= nChars; c += 8)
+        for (; subtractOld && c + 8 <= nChars; c += 8)
             _mm256_storeu_ps(siteScalers + c,
                              _mm256_sub_ps(_mm256_loadu_ps(siteScalers + c), _mm256_loadu_ps(oldNodeScalers + c)));
-        for (; c < nChars; c++)
+        for (; subtractOld && c < nChars; c++)
             siteScalers[c] -= oldNodeScalers[c];
-    }
-    if (!doScale)
         return;
+    }
     if (valuesPerChar < 8) {
-        ScaleCondLikesKernel(nChars, valuesPerChar, cl, oldNodeScalers, newNodeScalers, siteScalers, 0, 1);
+        ScaleCondLikesKernel(nChars, valuesPerChar, cl, oldNodeScalers, newNodeScalers, siteScalers, subtractOld, 1);
         return;
     }
     // The number of vectors per character known at compile time where it is
     // small (the four-state divisions among them).
     switch (valuesPerChar == 8 ? 1 : valuesPerChar == 16 ? 2 : valuesPerChar == 32 ? 4 : 0) {
-    case 1: ScaleChars<1>(nChars, valuesPerChar, cl, newNodeScalers, siteScalers); break;
-    case 2: ScaleChars<2>(nChars, valuesPerChar, cl, newNodeScalers, siteScalers); break;
-    case 4: ScaleChars<4>(nChars, valuesPerChar, cl, newNodeScalers, siteScalers); break;
-    default: ScaleChars<0>(nChars, valuesPerChar, cl, newNodeScalers, siteScalers); break;
+    case 1: ScaleChars<1>(nChars, valuesPerChar, cl, oldNodeScalers, newNodeScalers, siteScalers, subtractOld); break;
+    case 2: ScaleChars<2>(nChars, valuesPerChar, cl, oldNodeScalers, newNodeScalers, siteScalers, subtractOld); break;
+    case 4: ScaleChars<4>(nChars, valuesPerChar, cl, oldNodeScalers, newNodeScalers, siteScalers, subtractOld); break;
+    default: ScaleChars<0>(nChars, valuesPerChar, cl, oldNodeScalers, newNodeScalers, siteScalers, subtractOld); break;
     }
 }
 
