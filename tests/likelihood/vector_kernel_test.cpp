@@ -338,7 +338,7 @@ std::vector<ScaleParam> ScaleParams()
 
 // Random values per character, with a character of zeros, one whose first
 // value is NaN, one with a NaN later, one with an infinity, one with
-// negative values among them and the subnormal ones below.
+// negative values among them and the subnormal and other ones below.
 struct ScaleInputs {
     Guarded cl, oldNode, newNode, site;
     ScaleInputs(const ScaleCase &k, int seed)
@@ -372,6 +372,17 @@ struct ScaleInputs {
                 v[5 * vpc + j] = tiny * (float)(1 + (j * 37) % 1000);
                 v[6 * vpc + j] = j == vpc / 3 ? tiny * 3.0f : (j % 2 == 0 ? 0.0f : -0.0f);
             }
+        }
+        // A NaN with its sign bit set (the processor's own NaN) among
+        // positive values, a character whose largest value is the largest
+        // float, one of ones (its logarithm is 0) and one whose largest
+        // value is infinite only in its last vector.
+        if (k.nChars > 10) {
+            v[7 * vpc + vpc / 2] = -std::numeric_limits<float>::quiet_NaN();
+            v[8 * vpc + vpc - 1] = std::numeric_limits<float>::max();
+            for (int j = 0; j < vpc; j++)
+                v[9 * vpc + j] = 1.0f;
+            v[10 * vpc + vpc - 1] = std::numeric_limits<float>::infinity();
         }
         if (k.nChars > 100) {
             v[(size_t)(k.nChars - 30) * vpc] = std::numeric_limits<float>::quiet_NaN();
@@ -455,6 +466,52 @@ TEST(VectorScalerLogs, EveryMagnitudeGivesTheBytesOfTheScalarKernel)
                           << newB[at < 0 ? 0 : at];
         EXPECT_EQ(FirstDifference(a, b), -1);
         EXPECT_EQ(FirstDifference(siteA, siteB), -1);
+    }
+}
+
+// Every float from 1/2 to 2 (so every reduced argument of the AVX2 set's
+// fast logarithm once with exponent 0, where its error bound is tightest, and
+// once with exponent -1 or 1) and every 509th positive finite float: each
+// character's logarithm is the library's, (float)std::log((double)top), bit
+// for bit, in every set.
+TEST(VectorScalerLogs, DenseFloatsGiveTheLibrarysLogarithm)
+{
+    std::vector<uint32_t> tops;
+    for (uint32_t bits = 0x3F000000u; bits < 0x40000000u; bits++)
+        tops.push_back(bits);
+    for (uint32_t bits = 1; bits < 0x7F800000u; bits += 509)
+        tops.push_back(bits);
+    const int vpc = 8;
+    const size_t chunk = 1 << 16;
+    for (int id : {KERNELS_SSE2, KERNELS_AVX2}) {
+        const LikeKernelSet *set = GetKernelSet(id);
+        if (set == nullptr)
+            continue;
+        SCOPED_TRACE(set->name);
+        std::vector<float> cl(chunk * vpc), newNode(chunk), site(chunk);
+        size_t differences = 0, first = 0;
+        for (size_t c0 = 0; c0 < tops.size(); c0 += chunk) {
+            size_t n = std::min(chunk, tops.size() - c0);
+            for (size_t c = 0; c < n; c++) {
+                float top;
+                std::memcpy(&top, &tops[c0 + c], sizeof(top));
+                for (int j = 0; j < vpc; j++)
+                    cl[c * vpc + j] = j == (int)((c0 + c) % vpc) ? top : top * 0.5f;
+            }
+            std::fill(site.begin(), site.end(), 0.0f);
+            set->scale((int)n, vpc, cl.data(), nullptr, newNode.data(), site.data(), 0, 1);
+            for (size_t c = 0; c < n; c++) {
+                float top;
+                std::memcpy(&top, &tops[c0 + c], sizeof(top));
+                float expected = (float)std::log((double)top);
+                if (std::memcmp(&expected, &newNode[c], sizeof(float)) != 0 && differences++ == 0)
+                    first = c0 + c;
+            }
+        }
+        float top;
+        std::memcpy(&top, &tops[first], sizeof(top));
+        EXPECT_EQ(differences, 0u) << "first at top " << std::hexfloat << top << ": library "
+                                   << (float)std::log((double)top);
     }
 }
 

@@ -19,6 +19,10 @@
 #include "model/inprocess.h"
 #include "shell/shell.h"
 
+#ifndef CLD_SANITIZED
+#define CLD_SANITIZED 0
+#endif
+
 namespace {
 
 struct RunCase {
@@ -26,13 +30,14 @@ struct RunCase {
     const char *dataFile;     // in tests/data/likelihood
     const char *model;
     int ngen;
+    int sanitizedNgen;        // in the sanitizer build, whose scalar reference runs slowly
 };
 
 const RunCase runCases[] = {
-    {"DnaGtrInvGamma", "vector_run_dna.nex", "lset nst=6 rates=invgamma;", 3000},
-    {"ProteinWagGamma", "vector_run_prot.nex", "prset aamodelpr=fixed(wag); lset rates=gamma;", 2000},
-    {"CodonOneOmega", "vector_run_codon.nex", "lset nucmodel=codon omegavar=equal;", 1000},
-    {"CodonOmegaMixture", "vector_run_codon.nex", "lset nucmodel=codon omegavar=ny98;", 300},
+    {"DnaGtrInvGamma", "vector_run_dna.nex", "lset nst=6 rates=invgamma;", 3000, 3000},
+    {"ProteinWagGamma", "vector_run_prot.nex", "prset aamodelpr=fixed(wag); lset rates=gamma;", 2000, 300},
+    {"CodonOneOmega", "vector_run_codon.nex", "lset nucmodel=codon omegavar=equal;", 1000, 1000},
+    {"CodonOmegaMixture", "vector_run_codon.nex", "lset nucmodel=codon omegavar=ny98;", 300, 300},
 };
 
 void PrintTo(const RunCase &c, std::ostream *os)
@@ -113,7 +118,8 @@ std::string RunWith(const RunCase &c, int id, const std::string &dir)
     std::string data = std::string(CLD_TEST_DATA) + "/likelihood/" + c.dataFile;
     std::string file = WriteFile(dir, "run.nex",
                                  "#NEXUS\nbegin cladora;\nset autoclose=yes nowarnings=yes autooverwrite=yes;\n"
-                                 "execute " + data + ";\n" + c.model + "\nmcmc ngen=" + std::to_string(c.ngen) +
+                                 "execute " + data + ";\n" + c.model + "\nmcmc ngen=" +
+                                     std::to_string(CLD_SANITIZED ? c.sanitizedNgen : c.ngen) +
                                      " nruns=1 nchains=2 samplefreq=10 printfreq=1000 diagnfreq=500 seed=11 "
                                      "swapseed=13 filename=" + dir + "/out;\nend;\n");
     SetDivisions({DNA});
