@@ -285,6 +285,8 @@ int AllocBits(int nTaxa)
     // every taxon.
     numTreePartsFound = 0;
     numFullTreesFound = 0;
+    ForgetRows(&partIndex);
+    ForgetRows(&topologyIndex);
     for (int i = 0; i < nTaxa; i++)
         taxonMask[i / 32] = (int)((unsigned)taxonMask[i / 32] | (1u << (i % 32)));
     return 0;
@@ -395,6 +397,12 @@ int CompressPartitionBits()
     for (int i = 0; i < storageTaxa; i++)
         if (sumTaxaFound[i] == 1)
             numIncludedSumtTaxa++;
+    ForgetRows(&partIndex);
+    // With every taxon included each partition stays as it is.
+    if (numIncludedSumtTaxa == storageTaxa) {
+        free(newBits);
+        return 0;
+    }
 
     for (int k = 0; k < numTreePartsFound; k++) {
         int *part = treePartsFound + (size_t)k * numWordsPerPart;
@@ -415,6 +423,8 @@ int CompressPartitionBits()
 
 int FreeSumtParams()
 {
+    ForgetRows(&partIndex);
+    ForgetRows(&topologyIndex);
 #define RELEASE(pointer) \
     do {                 \
         free(pointer);   \
