@@ -122,6 +122,8 @@ extern int inComparetree, curCompFile, numCompTreesRead[2], numCompTreesSampled[
 void OrPartBits(int *a, int *b, int *dst);
 // The lowest set bit, 32 x n when none is set.
 int FirstTaxonInBits(int *bits, int n);
+// The number of taxa in a bit set of numWordsPerPart words.
+int CountBits(const int *bits);
 void FlipPartBit(int i, int *bits);
 void ShowBits(int *bits, int numBits);
 // The storage of one summary: set up, grown, rewritten onto the taxa in use

@@ -291,13 +291,17 @@ bool PartitionRow(std::string &row, int k, const RowForm &form, int widthId, int
     const int n = numIncludedSumtTaxa;
     const bool brlens = treesHaveBrlens == 1;
     const bool runs = sumtParams.numRuns > 1;
-    std::string partition((size_t)n, ' ');
-    PartitionText(treePartsFound + (size_t)k * numWordsPerPart, n, &partition[0]);
     row.clear();
     if (form.onScreen)
-        AppendFormatted(row, "%s   %*d -- %-9s", indent, widthId, k + 1, partition.c_str());
+        AppendFormatted(row, "%s   %*d -- ", indent, widthId, k + 1);
     else
-        AppendFormatted(row, "%d\t%s", k + 1, partition.c_str());
+        AppendFormatted(row, "%d\t", k + 1);
+    // The partition, padded to 9 characters on the screen.
+    const size_t start = row.size();
+    row.resize(start + (size_t)n);
+    PartitionText(treePartsFound + (size_t)k * numWordsPerPart, n, &row[start]);
+    if (form.onScreen && n < 9)
+        row.append((size_t)(9 - n), ' ');
     AppendFormatted(row, form.count, form.onScreen ? widthN : 0, numFoundOfThisPart[k], numFoundOfThisPart[k] / total);
     RunStats st;
     if (runs) {
