@@ -352,6 +352,10 @@ int TiProbs_F81(TreeNode *p, int division, int chain);
 int TiProbs_HKY(TreeNode *p, int division, int chain);
 int TiProbs_Restriction(TreeNode *p, int division, int chain);
 int TiProbs_Standard(TreeNode *p, int division, int chain);
+// Four equally frequent states: P(i, i) = 1/4 + 3/4 e and P(i, j) = 1/4 -
+// 1/4 e with e = exp(-4/3 length r_c), without the rate multiplier or a
+// proportion of invariable sites. No slot installs it. 0.
+int TiProbs_JC(TreeNode *p, int division, int chain);
 // 1, after a message, when some division has a proportion of invariable
 // sites of 1 (or more) in the current state of some chain: no site could
 // change and the branch lengths would be infinite. Else 0. To be called

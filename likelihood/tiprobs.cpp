@@ -268,6 +268,15 @@ int TiProbs_Restriction(TreeNode *p, int division, int chain)
     return 0;
 }
 
+int TiProbs_JC(TreeNode *p, int division, int chain)
+{
+    CategoryRates rates = RatesOf(division, chain);
+    float *out = OutputPart(p, division, chain);
+    for (int c = 0; c < rates.count; c++)
+        TiProbsEqualUnorderedMatrix(4, p->length * rates.rate[c], out + c * 16);
+    return 0;
+}
+
 int TiProbs_Standard(TreeNode *p, int division, int chain)
 {
     const ModelInfo *m = &modelInfo[division];

@@ -6,22 +6,28 @@
 #include <cstdlib>
 #include <vector>
 
-namespace {
-
-constexpr int CAL_FIXED = 1;
-constexpr int CAL_OFFSET_EXPONENTIAL = 2;
-constexpr int CAL_UNIFORM = 3;
-
-// The lowest age a calibration allows: the fixed age, the minimum or the
-// offset.
 double LowestCalibratedAge(const Calibration *c)
 {
-    if (c->prior == CAL_FIXED)
+    if (c->prior == CALIBRATION_FIXED)
         return c->age;
-    if (c->prior == CAL_UNIFORM)
+    if (c->prior == CALIBRATION_UNIFORM)
         return c->min;
     return c->offset;
 }
+
+void AverageClockDepths(Tree *t)
+{
+    for (int i = 0; i < t->nIntNodes; i++) {
+        TreeNode *p = t->intDownPass[i];
+        const double viaLeft = p->left->nodeDepth + p->left->length;
+        const double viaRight = p->right->nodeDepth + p->right->length;
+        p->nodeDepth = (viaLeft + viaRight) / 2.0;
+        p->right->length = p->nodeDepth - p->right->nodeDepth;
+        p->left->length = p->nodeDepth - p->left->nodeDepth;
+    }
+}
+
+namespace {
 
 // Every branch: the depth of its upper node less that of its lower node;
 // the branch from the top interior node to the root node has length 0.
@@ -45,8 +51,8 @@ bool IsTip(const TreeNode *p)
 bool IsDatedNode(const TreeNode *p)
 {
     return p->isDated == 1 && p->calibration != nullptr &&
-           (p->calibration->prior == CAL_FIXED || p->calibration->prior == CAL_UNIFORM ||
-            p->calibration->prior == CAL_OFFSET_EXPONENTIAL);
+           (p->calibration->prior == CALIBRATION_FIXED || p->calibration->prior == CALIBRATION_UNIFORM ||
+            p->calibration->prior == CALIBRATION_OFFSET_EXPONENTIAL);
 }
 
 }  // namespace
@@ -106,13 +112,13 @@ int InitCalibratedBrlens(Tree *t, double minSpacing)
             continue;
         }
         const Calibration *c = p->calibration;
-        if (c->prior == CAL_FIXED) {
+        if (c->prior == CALIBRATION_FIXED) {
             if (p->nodeDepth >= c->age) {
                 LogPrint("%s   Calibration inconsistency (check calibrated nodes)\n", indent);
                 return 1;
             }
             p->nodeDepth = p->age = c->age;
-        } else if (c->prior == CAL_UNIFORM) {
+        } else if (c->prior == CALIBRATION_UNIFORM) {
             if (p->nodeDepth >= c->max) {
                 LogPrint("%s   Calibration inconsistency (check calibrated nodes)\n", indent);
                 return 1;
@@ -157,8 +163,8 @@ int InitCalibratedBrlens(Tree *t, double minSpacing)
         if (!raised || !(v->age > 0.0))
             continue;
         const Calibration *c = v->calibration;
-        if (c != nullptr && (c->prior == CAL_FIXED ||
-                             (c->prior == CAL_UNIFORM && v->nodeDepth / t->clockRate >= c->max))) {
+        if (c != nullptr && (c->prior == CALIBRATION_FIXED ||
+                             (c->prior == CALIBRATION_UNIFORM && v->nodeDepth / t->clockRate >= c->max))) {
             LogPrint("%s   Calibration inconsistency (check calibrated nodes)\n", indent);
             return 1;
         }
@@ -223,9 +229,9 @@ int IsCalibratedClockSatisfied(Tree *t, double tolerance)
         p->age = p->nodeDepth = -1.0;
         if (IsDatedNode(p)) {
             const Calibration *c = p->calibration;
-            if (c->prior == CAL_FIXED) {
+            if (c->prior == CALIBRATION_FIXED) {
                 A(p) = B(p) = c->age;
-            } else if (c->prior == CAL_UNIFORM) {
+            } else if (c->prior == CALIBRATION_UNIFORM) {
                 A(p) = c->min;
                 B(p) = c->max;
             } else {

@@ -2,10 +2,12 @@
 // constraint as a clade, and the locks of the constraint clades.
 #include "likelihood/likelihood.h"
 #include "mcmc/mcmc.h"
+#include "model/model.h"
 #include "numeric/numeric.h"
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -42,9 +44,9 @@ int ConstraintSet(int k, int *set, int numWords)
 }
 
 // In an unrooted tree a clade is taken on the side away from the outgroup.
-void TakeSideAwayFromOutgroup(const Tree *t, int *set, int *mask, int numWords)
+void TakeSideAwayFromOutgroup(int isRooted, int *set, int *mask, int numWords)
 {
-    if (t->isRooted == 0 && IsBitSet(localOutGroup, set) == 1)
+    if (isRooted == 0 && IsBitSet(localOutGroup, set) == 1)
         FlipBits(set, numWords, mask);
 }
 
@@ -56,18 +58,16 @@ bool AreSetsEqual(const int *a, const int *b, int numWords)
     return true;
 }
 
-bool IsCalibrationSet(const Calibration *c)
+// The name of constraint k (from 0); empty when the list has none.
+void GetConstraintName(int k, char *name)
 {
-    return c != nullptr && c->prior != 0;
+    if (GetNameFromList(constraintNames, name, k + 1) == 1)
+        name[0] = '\0';
 }
 
-double LowestAge(const Calibration *c)
+bool IsCalibrationSet(const Calibration *c)
 {
-    if (c->prior == 1)
-        return c->age;
-    if (c->prior == 3)
-        return c->min;
-    return c->offset;
+    return c != nullptr && c->prior != CALIBRATION_UNCONSTRAINED;
 }
 
 // Each node of allDownPass gets a row of block as its partition: tips and
@@ -98,6 +98,49 @@ void ClearNodeSets(Tree *t)
 }
 
 }  // namespace
+
+int CheckConstraintCompatibility()
+{
+    const int numWords = WordsPerSet();
+    std::vector<int> sets((size_t)numDefinedConstraints * numWords), mask(numWords);
+    FillMask(mask.data(), numWords);
+    for (int d = 0; d < numCurrentDivisions; d++) {
+        const ModelParams *mp = &modelParams[d];
+        if (strcmp(mp->topologypr, "Constraints") != 0)
+            continue;
+        const int isRooted = !strcmp(mp->parsmodel, "No") && !strcmp(mp->brlenspr, "Clock") ? 1 : 0;
+        std::vector<int> enforced;
+        for (int k = 0; k < numDefinedConstraints; k++) {
+            if (mp->topologyConstraints[k] != 1)
+                continue;
+            int *set = &sets[(size_t)k * numWords];
+            ConstraintSet(k, set, numWords);
+            TakeSideAwayFromOutgroup(isRooted, set, mask.data(), numWords);
+            enforced.push_back(k);
+        }
+        // Clades that are pairwise nested or disjoint always fit in one
+        // tree. The constraints that the start tree disregards (none or all
+        // of the taxa, or in an unrooted tree one or all but one) are nested
+        // in or disjoint from every set, so they never show here.
+        int conflicts = 0;
+        for (size_t i = 0; i < enforced.size(); i++)
+            for (size_t j = i + 1; j < enforced.size(); j++) {
+                int *a = &sets[(size_t)enforced[i] * numWords];
+                int *b = &sets[(size_t)enforced[j] * numWords];
+                if (IsPartCompatible(a, b, numWords) == 1 || IsPartSubset(b, a, numWords) == 1)
+                    continue;
+                char first[NAME_LIST_ENTRY], second[NAME_LIST_ENTRY];
+                GetConstraintName(enforced[i], first);
+                GetConstraintName(enforced[j], second);
+                LogPrint("%s   Constraints \"%s\" and \"%s\" cannot hold together on one %s tree\n", indent, first,
+                         second, isRooted == 1 ? "rooted" : "unrooted");
+                conflicts++;
+            }
+        if (conflicts > 0)
+            return 1;
+    }
+    return 0;
+}
 
 int BuildConstraintTree(Tree *t, PolyTree *pt)
 {
@@ -166,7 +209,7 @@ int BuildConstraintTree(Tree *t, PolyTree *pt)
             t->constraints[k] = 0;
             continue;
         }
-        TakeSideAwayFromOutgroup(t, constraintSet, mask, numWords);
+        TakeSideAwayFromOutgroup(t->isRooted, constraintSet, mask, numWords);
 
         int lowest = 0;
         while (IsBitSet(lowest, constraintSet) == 0)
@@ -201,7 +244,7 @@ int BuildConstraintTree(Tree *t, PolyTree *pt)
         if (IsCalibrationSet(&constraintCalibration[k])) {
             u->isDated = 1;
             u->calibration = &constraintCalibration[k];
-            u->age = LowestAge(u->calibration);
+            u->age = LowestCalibratedAge(u->calibration);
         }
         // The node's own row: the scratch set is rebuilt for the next
         // constraint.
@@ -384,7 +427,7 @@ int CheckConstraints(Tree *t)
         if (t->constraints[k] != 1)
             continue;
         ConstraintSet(k, constraintSet, numWords);
-        TakeSideAwayFromOutgroup(t, constraintSet, mask, numWords);
+        TakeSideAwayFromOutgroup(t->isRooted, constraintSet, mask, numWords);
         TreeNode *locked = nullptr;
         int found = 0;
         for (int i = 0; i < t->nNodes; i++) {
@@ -426,13 +469,15 @@ int CheckSetConstraints(Tree *t)
         if (t->constraints[k] != 1)
             continue;
         ConstraintSet(k, constraintSet, numWords);
-        TakeSideAwayFromOutgroup(t, constraintSet, mask, numWords);
+        TakeSideAwayFromOutgroup(t->isRooted, constraintSet, mask, numWords);
         TreeNode *clade = nullptr;
         for (int i = 0; i < t->nIntNodes - 1 && clade == nullptr; i++)
             if (AreSetsEqual(t->intDownPass[i]->partition, constraintSet, numWords))
                 clade = t->intDownPass[i];
         if (clade == nullptr) {
-            LogPrint("%s   Tree breaks defined constraint with index %d\n", indent, k);
+            char name[NAME_LIST_ENTRY];
+            GetConstraintName(k, name);
+            LogPrint("%s   Tree breaks defined constraint \"%s\"\n", indent, name);
             ClearNodeSets(t);
             free(block);
             return 1;

@@ -14,6 +14,15 @@
 #include <cstring>
 #include <ctime>
 
+double AcceptanceProbability(double lnR)
+{
+    if (std::isnan(lnR) || lnR < -100.0)
+        return 0.0;
+    if (lnR > 0.0)
+        return 1.0;
+    return std::exp(lnR);
+}
+
 double ChainHeat(int slot)
 {
     const int k = slot % chainParams.numChains;
@@ -77,10 +86,6 @@ int DoOneMove(int chain, int *seed)
     for (int i = 0; i < m->parm->nRelParts; i++)
         modelInfo[m->parm->relParts[i]].upDateAll = 1;
 
-    if (m->proposalFn == nullptr) {
-        LogPrint("%s   The move %s is not available yet\n", indent, m->name);
-        return 1;
-    }
     if (m->proposalFn(m->parm, chain, seed, &lnPriorRatio, &lnProposalRatio, m->tuningParam) == 1) {
         LogPrint("%s   Error in move %s\n", indent, m->name);
         return 1;
@@ -92,14 +97,7 @@ int DoOneMove(int chain, int *seed)
     if (abortMove == 0) {
         lnL = LogLike(chain);
         const double h = ChainHeat(slot);
-        const double lnR = h * (lnL - curLnL[chain]) + h * lnPriorRatio + lnProposalRatio;
-        // A likelihood that could not be computed (not finite) rejects.
-        if (std::isnan(lnR) || lnR < -100.0)
-            r = 0.0;
-        else if (lnR > 0.0)
-            r = 1.0;
-        else
-            r = std::exp(lnR);
+        r = AcceptanceProbability(h * (lnL - curLnL[chain]) + h * lnPriorRatio + lnProposalRatio);
     }
     m->nTried[slot]++;
 
@@ -248,7 +246,7 @@ void PrintToScreen(int gen, double now, double start)
     }
     if (gen > 1) {
         long t = (long)((now - start) / gen * (chainParams.numGen - gen));
-        LogPrint("-- %ld:%0.2ld:%0.2ld", t / 3600, (t % 3600) / 60, t % 60);
+        LogPrint("-- %ld:%.2ld:%.2ld", t / 3600, (t % 3600) / 60, t % 60);
     }
     LogPrint("\n");
     fflush(stdout);
@@ -271,22 +269,14 @@ struct CpuClock {
     }
 };
 
+// Both comparetree files default to the run's first tree file. A name too
+// long for the setting leaves both as they were, as the summary names are
+// left when the chain file name is set.
 void SetComparetreeNames()
 {
-    const char *f = chainParams.chainFileName;
-    char *name = comparetreeParams.fileName1;
-    if (numTrees > 1) {
-        if (chainParams.numRuns > 1)
-            snprintf(name, FILENAME_LENGTH, "%s.tree1.run1.t", f);
-        else
-            snprintf(name, FILENAME_LENGTH, "%s.tree1.t", f);
-    } else {
-        if (chainParams.numRuns > 1)
-            snprintf(name, FILENAME_LENGTH, "%s.run1.t", f);
-        else
-            snprintf(name, FILENAME_LENGTH, "%s.t", f);
-    }
-    strcpy(comparetreeParams.fileName2, name);
+    const std::string name = TreeFileName(0, 0, numTrees, "t");
+    if (CopyBounded(comparetreeParams.fileName1, sizeof comparetreeParams.fileName1, name.c_str()) == 0)
+        strcpy(comparetreeParams.fileName2, comparetreeParams.fileName1);
 }
 
 void PrintEndOfRun(double seconds, double cpuSeconds)
@@ -355,11 +345,6 @@ void PrintEndOfRun(double seconds, double cpuSeconds)
 
 int RunGenerations(int *seed)
 {
-    if (numMovesInUse == 0) {
-        LogPrint("%s   No move applies to the parameters of this run\n", indent);
-        return 1;
-    }
-
     SetComparetreeNames();
     if (PreparePrintFiles() == 1)
         return 1;
@@ -405,7 +390,8 @@ int RunGenerations(int *seed)
     }
 
     cpu.Update(true);
-    ClosePrintFiles();
+    if (ClosePrintFiles() == 1)
+        return 1;
     LogPrint("\n");
     PrintEndOfRun(difftime(time(nullptr), start), cpu.seconds);
     if (PrintSwapInfo() == 1) {

@@ -118,8 +118,8 @@ int RemoveConsoleCtrlHandler()
 // Run memory
 // ---------------------------------------------------------------------------
 // The allocFlags slots of a run in the order they are released, each with
-// the function that frees its arrays. A slot whose arrays no step of the
-// program allocates yet has none; it can never be set.
+// the function that frees its arrays. Slot 66 has none: the printing of a
+// sample sets it and clears it again before it returns.
 struct RunSlot {
     int slot;
     void (*release)();
@@ -197,14 +197,6 @@ static int CheckInferencesNeedData()
     return 0;
 }
 
-// A step of the set-up whose code the program does not have yet: the set-up
-// stops there.
-[[maybe_unused]] static int StepNotAvailable(const char *step)
-{
-    LogPrint("%s   %s is not available yet\n", indent, step);
-    return 1;
-}
-
 // Whether a move in use has the proposal of this row of moveTypes.
 static bool IsMoveTypeInUse(int row)
 {
@@ -270,6 +262,8 @@ int DoMcmc()
     LogPrint("%s   Number of taxa = %d\n", indent, numLocalTaxa);
     numLocalChar = NumNonExcludedChars();
     LogPrint("%s   Number of characters = %d\n", indent, numLocalChar);
+    if (CheckConstraintCompatibility() == 1)
+        return AbandonRun();
     if (CompressData() == 1)
         return AbandonRun();
     if (AddDummyChars() == 1)

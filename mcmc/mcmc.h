@@ -200,6 +200,11 @@ double *GetParamSubVals(const Param *p, int chain, int state);
 // The rate multiplier of a division in the current state of a chain; 0.0
 // when its rate-multiplier parameter does not list it.
 double GetRate(int division, int chain);
+// Under the mixed amino-acid model: the stationary frequencies of model
+// (0 Poisson to 9 Blosum) become the state frequencies of every division of
+// the amino-acid model parameter, in the chain's current state copy; the
+// divisions may have frequency parameters of their own.
+void SetAminoAcidModelFreqs(const Param *aaModel, int chain, int model);
 void FreeParamValues();                    // slot 46
 void FreeSympiIndex();                     // slot 65
 
@@ -227,7 +232,7 @@ constexpr int MAX_APPLICABLE = 40;         // parameter subtypes one row can app
 
 // One row of the table of proposal types.
 struct MoveType {
-    ProposalFn proposalFn;                 // the proposal; nullptr until the proposals exist
+    ProposalFn proposalFn;                 // the proposal
     int nApplicable;                       // entries used in applicableTo
     int applicableTo[MAX_APPLICABLE];      // the parameter subtypes it can change
     char name[100];                        // shown in the move tables and by props
@@ -253,7 +258,7 @@ void SetUpMoveTypes();
 struct MCMCMove {
     char name[100];                        // the row's name
     char shortName[100];                   // the row's short name
-    ProposalFn proposalFn;                 // the row's proposal; nullptr while it is not available
+    ProposalFn proposalFn;                 // the row's proposal
     Param *parm;                           // the parameter it changes
     double relProposalProb;                // its share of all moves in use
     double cumProposalProb;                // the running sum of those shares; 1 for the last move
@@ -425,12 +430,16 @@ struct PolyTree {
 void GetPolyDownPass(PolyTree *pt, PolyNode *p, int *allCount, int *intCount);
 void FillPolyTreeDownPass(PolyTree *pt);
 
-// Topology constraints. BuildConstraintTree makes the star tree with one
+// Topology constraints. CheckConstraintCompatibility: 1 after a message
+// naming every pair of enforced constraints that no one tree can hold, in
+// the first division that has such a pair, else 0; it needs the taxa in use
+// and nothing of the run. BuildConstraintTree makes the star tree with one
 // node per informative enforced constraint (1 when two constraints overlap);
 // RandResolve resolves it at random; CopyToTreeFromPolyTree makes the chain
 // tree of it. CheckConstraints: 0 when every enforced constraint is a locked
 // clade with its lock number; CheckSetConstraints finds and locks them in a
 // user tree. 1 after a message otherwise.
+int CheckConstraintCompatibility();
 int BuildConstraintTree(Tree *t, PolyTree *pt);
 int RandResolve(Tree *t, PolyTree *pt, int *seed);
 int CopyToTreeFromPolyTree(Tree *t, PolyTree *pt);
@@ -446,6 +455,14 @@ int InitClockBrlens(Tree *t);
 int InitCalibratedBrlens(Tree *t, double minSpacing);
 int IsClockSatisfied(Tree *t, double tolerance);
 int IsCalibratedClockSatisfied(Tree *t, double tolerance);
+// The lowest age a calibration allows: the fixed age, the minimum or the
+// offset.
+double LowestCalibratedAge(const Calibration *c);
+// Every interior node of a rooted tree, children first, is put at the mean
+// over its two children of the child's depth plus its length, and the
+// children's lengths become the differences of the depths: the tips below a
+// node are then exactly as far from it, whatever rounding left before.
+void AverageClockDepths(Tree *t);
 
 // ---- Chain trees ----
 // Tree t of chain c in state copy s is mcmcTree[(2c + s) x numTrees + t];
@@ -557,12 +574,20 @@ extern FILE *fpMcmc;
 extern char *printString;
 extern int printStringSize;
 
+// The name of the tree file ("t") or calibrated-tree file ("cal") of run r
+// and tree t (both from 0), among numFiles such files per run: the run and
+// the tree appear in it only when there are several.
+std::string TreeFileName(int r, int t, int numFiles, const char *extension);
 // Allocates the file tables and opens every file of the run; 0 or 1.
 int PreparePrintFiles();
 // Opens the sample files of a run again for appending; 0 or 1.
 int ReopenPrintFiles();
-// Closes every file; the tree files get their "end;" first.
-void ClosePrintFiles();
+// Closes every file; the tree files get their "end;" first. 1 when a file
+// could not be written or closed, after a message for each.
+int ClosePrintFiles();
+// Flushes an open file of the run: 0, or 1 after the message when a write
+// to it or the flush failed.
+int FlushSampleFile(FILE *fp);
 // ClosePrintFiles and frees the tables (slot 75).
 void FreePrintFiles();
 // Writes one sample of every cold chain; 0, or 1 after a message (a failed
@@ -590,18 +615,51 @@ void FormatToBuffer(char **buffer, int *size, const char *format, ...) __attribu
 // doubled.
 std::string TranslateName(const char *name);
 
+// Debugging helpers: nothing in the program calls them. They print to the
+// screen to inspect a run; divisions and chains are numbered from 0, as in
+// the arrays. PrintCompressedMatrix waits for a line after each division,
+// PrintTiProbs after the matrix, and PrintParsMatrix asks between characters
+// whether to stop (a line beginning with y stops; the end of the input does
+// not).
+// The chain's numbers of parameters and trees and its current state copy,
+// the parameters of every division and every tree in both state copies.
+void PrintChainState(int chain);
+// Every value and sub-value of parm in state copies 0 and 1 of the chain,
+// under label; "label = NULL" without a parameter.
+void PrintParamValues(Param *parm, int chain, const char *label);
+// A drawing of t: the tips two lines apart with their numbers and names,
+// every interior node half-way between its children, levels over 60 columns.
+void PrintTreeDiagram(Tree *t);
+// Per division, the current conditional likelihoods of every node of the
+// chain's tree, with precision decimals.
+void PrintCondLikes(int chain, int precision);
+void PrintCompressedMatrix();
+void PrintDataMatrix();
+void PrintParsMatrix();
+void PrintTermStates();
+// The n x n matrix p with its row sums, then for every pair of states i < j
+// the flows freqs[i] P(i, j) and freqs[j] P(j, i) and their difference.
+void PrintTiProbs(double *p, double *freqs, int n);
+// p: the 4 x 4 Jukes-Cantor transition matrix of branch length v.
+void JukesCantorTiProbs(double *p, double v);
+
 // ---------------------------------------------------------------------------
 // ---- The generation loop ----
 // ---------------------------------------------------------------------------
 // The heat of a temperature slot.
 double ChainHeat(int slot);
+// The Metropolis-Hastings acceptance probability of a move or a swap from
+// its log ratio: 0 below -100 (and for a ratio that is not a number, as a
+// likelihood that could not be computed gives), 1 above 0, else exp(lnR).
+double AcceptanceProbability(double lnR);
 void CopyTreesToOtherState(int chain);
 void CopyParamValuesToOtherState(int chain);
 // One move of a chain: copy, flip, draw a move, propose, accept or reject.
-// 0, or 1 after a message (the move's error, or a move without a proposal).
+// 0, or 1 after the message of a move that failed.
 int DoOneMove(int chain, int *seed);
 // After the start of RunChain: opens the sample files, runs the generations
 // and prints the end-of-run report. 0 ended, 1 error, 3 stopped by the user.
+// SetMoves has refused a run without a move in use.
 int RunGenerations(int *seed);
 int ConfirmStopRun();
 int AskMoreGenerations();
@@ -622,8 +680,13 @@ void FreeSwapInfo();                       // slot 64
 int CheckChainHeats();
 // Two distinct chain positions of run, drawn from swapSeed, as chain numbers.
 void PickSwapChains(int *a, int *b, int run);
+// Reweighting is in force: the swaps value each state under the weights of
+// the other chain's heat position.
+bool IsReweighting();
 // Tries to exchange the temperature slots of chains a and b of one run; the
-// acceptance is drawn from seed. Counts the try and the success; 0.
+// acceptance is drawn from seed. Counts the try and the success; 0. An
+// accepted reweighted swap stores each chain's likelihood under its new
+// weights, the total and every division's value.
 int TrySwapChains(int a, int b, int *seed);
 // The swaps of one swapping generation, every run in turn; 0, or 1 when a
 // swap failed.
@@ -685,6 +748,8 @@ void CalcSplitFreqStdDevs(PartitionNode *node, TopologyStat *stat);
 // Counts out the tree samples number from to to (from 1) of every run's
 // tree files; nothing when to < from. 0, or 1 after a message.
 int RemoveTreeSamples(int from, int to);
+// The same, counting the samples in again; no caller in the program.
+int AddTreeSamples(int from, int to);
 // Reads a parenthesised tree with tip numbers from 1 into tree; 0, or 1
 // after a message when the text does not fit the tree.
 int ParseTreeString(Tree *tree, const char *text);
@@ -693,8 +758,9 @@ int ParseTreeString(Tree *tree, const char *text);
 long FindLastBeginLine(FILE *fp, char *buffer, int size);
 
 // The diagnosis of generation gen: counts out the burn-in, computes and
-// prints the average standard deviations and sets *stopFlag by Stopval.
-// 0, or 1 after a message. ResetDiagnosis starts a run's count of samples.
+// prints the average standard deviations and sets *stopFlag by Stopval,
+// once a sample from after generation 1 has been counted. 0, or 1 after a
+// message. ResetDiagnosis starts a run's count of samples.
 void ResetDiagnosis();
 int DiagnoseConvergence(int gen, int *stopFlag);
 // The warning box at the end of a run whose largest diagnostic exceeds 0.10.
@@ -703,4 +769,6 @@ void PrintConvergenceWarning();
 // ---- End-of-run tables and the diagnostics file ----
 int PrintSwapInfo();
 int PrintTopConvInfo();
+// The legend and header at generation 1, one row later; 1 when the file
+// could not be written.
 int PrintMcmcFile(int gen);

@@ -4,15 +4,8 @@
 
 #include <cstring>
 
-// Parameters whose value is one number, and those whose value is one word of
-// their value list.
-static const char *const numberParms[] = {
-    "Seed",      "Swapseed",  "Runidseed", "Ngen",     "Samplefreq",  "Printfreq",  "Printmax",
-    "Swapfreq",  "Nswaps",    "Diagnfreq", "Nruns",    "Nchains",     "Burnin",     "Nperts",
-    "Minpartfreq", "Burninfrac", "Stopval"};
-static const char *const choiceParms[] = {
-    "Printall", "Allchains", "Allcomps", "Mcmcdiagn", "Relburnin", "Stoprule",  "Startingtree",
-    "Savebrlens", "Redirect", "Data",     "Ordertaxa", "Swapadjacent", "Swapdescendall"};
+// The parameters whose value is a real number.
+static const char *const realParms[] = {"Minpartfreq", "Burninfrac", "Stopval"};
 
 template <size_t N>
 static bool IsOneOf(const char *parmName, const char *const (&names)[N])
@@ -31,102 +24,121 @@ static int ValueDone()
     return 0;
 }
 
+// A parameter whose value is an integer: the setting it writes, its checks
+// and its confirmation, printed with the value just set.
+struct IntegerParmRow {
+    const char *parmName;
+    int *field;
+    const char *belowOne;       // refuses a value below 1 with this message; or none
+    int maximum;                // the highest value, when tooMany is given
+    const char *tooMany;        // refuses a value above maximum, with it; or none
+    int *changed;               // set to 1 with the value; or none
+    const char *confirmation;
+    bool confirmsLong;          // the confirmation prints the value as a long (the seeds)
+};
+
+static const IntegerParmRow integerParmRows[] = {
+    {"Seed", &chainParams.seed, nullptr, 0, nullptr, nullptr, "%s   Setting chain seed to %ld\n", true},
+    {"Swapseed", &swapSeed, nullptr, 0, nullptr, nullptr, "%s   Setting swapseed to %ld\n", true},
+    {"Runidseed", &runIdSeed, nullptr, 0, nullptr, nullptr,
+     "%s   Setting run ID [stamp] seed to %ld [for GRID use]\n", true},
+    {"Ngen", &chainParams.numGen, "%s   Too few generations\n", 0, nullptr, nullptr,
+     "%s   Setting number of generations to %d\n", false},
+    {"Samplefreq", &chainParams.sampleFreq, "%s   Sampling chain too infrequently\n", 0, nullptr, nullptr,
+     "%s   Setting sample frequency to %d\n", false},
+    {"Printfreq", &chainParams.printFreq, "%s   Printing to screen too infrequently\n", 0, nullptr, nullptr,
+     "%s   Setting print frequency to %d\n", false},
+    {"Printmax", &chainParams.printMax, "%s   You need to print at least one chain\n", 0, nullptr, nullptr,
+     "%s   Setting maximum number of chains to print to screen to %d\n", false},
+    {"Swapfreq", &chainParams.swapFreq, "%s   Swapping states too infrequently\n", 0, nullptr, nullptr,
+     "%s   Setting swap frequency to %d\n", false},
+    {"Nswaps", &chainParams.numSwaps, "%s   There must be at least one swap per swapping cycle\n", 0, nullptr,
+     nullptr, "%s   Setting number of swaps per swapping cycle to %d\n", false},
+    {"Diagnfreq", &chainParams.diagnFreq, "%s   Diagnosing MCMC behavior too infrequently\n", 0, nullptr, nullptr,
+     "%s   Setting diagnosing frequency to %d\n", false},
+    {"Nruns", &chainParams.numRuns, "%s   Too few runs (minimum of 1 run)\n", MAX_RUNS,
+     "%s   Too many runs (maximum of %d runs)\n", &chainFileNameChanged, "%s   Setting number of runs to %d\n", false},
+    {"Nchains", &chainParams.numChains, "%s   Too few chains (minimum of 1 chain)\n", MAX_CHAINS_PER_RUN,
+     "%s   Too many chains (maximum of %d chains)\n", nullptr, "%s   Setting number of chains to %d\n", false},
+    {"Burnin", &chainParams.burnin, nullptr, 0, nullptr, nullptr, "%s   Setting chain burn-in to %d\n", false},
+    {"Nperts", &chainParams.numStartPerts, nullptr, 0, nullptr, nullptr,
+     "%s   Setting number of perturbations to start tree to %d\n", false},
+};
+
+// A Yes/No parameter: the flag it writes, the message of a value that is
+// neither, and the confirmations of Yes and of No. The flag is stored before
+// its confirmation is printed, so Redirect = Yes silences its own.
+struct YesNoParmRow {
+    const char *parmName;
+    int *field;
+    const char *invalid;
+    const char *yes;
+    const char *no;
+};
+
+static const YesNoParmRow yesNoParmRows[] = {
+    {"Printall", &chainParams.printAll, "%s   Invalid argument for Printall\n",
+     "%s   Printing all chains to screen\n", "%s   Printing only cold chains to screen\n"},
+    {"Allchains", &chainParams.allChains, "%s   Invalid argument for Allchains\n",
+     "%s   Calculating MCMC diagnostics for all chains\n", "%s   Calculating MCMC diagnostics only for cold chain(s)\n"},
+    {"Allcomps", &chainParams.allComps, "%s   Invalid argument for Allcomps\n",
+     "%s   Calculating MCMC diagnostics for all pairwise run comparisons\n",
+     "%s   Only calculating overall MCMC diagnostics\n"},
+    {"Mcmcdiagn", &chainParams.mcmcDiagn, "%s   Invalid argument for mcmc diagnostics\n",
+     "%s   Calculating MCMC diagnostics\n", "%s   Not calculating MCMC diagnostics\n"},
+    {"Relburnin", &chainParams.relBurnin, "%s   Invalid argument for Relburnin\n",
+     "%s   Using relative burnin (a fraction of samples discarded).\n",
+     "%s   Using absolute burnin (a fixed number of samples discarded).\n"},
+    {"Stoprule", &chainParams.stopRule, "%s   Invalid argument for Stoprule\n", "%s   Using stopping rule.\n",
+     "%s   Not using stopping rule.\n"},
+    {"Savebrlens", &chainParams.saveBrlens, "%s   Invalid argument for saving branch lengths\n",
+     "%s   Setting program to save branch length information\n",
+     "%s   Setting program to not save branch lengths\n"},
+    {"Redirect", &chainParams.redirect, "%s   Invalid argument for redirecting output\n",
+     "%s   Setting program to redirect information\n", "%s   Setting program not to redirect information\n"},
+    {"Data", &chainParams.runWithData, "%s   Invalid argument for Data\n",
+     "%s   Running with data (standard analysis).\n", "%s   Running without data (only for checking priors!).\n"},
+    {"Ordertaxa", &chainParams.orderTaxa, "%s   Invalid argument for ordertaxa\n", "%s   Setting ordertaxa to yes\n",
+     "%s   Setting ordertaxa to no\n"},
+    {"Swapadjacent", &chainParams.swapAdjacentOnly, "%s   Invalid argument for Swapadjacent\n",
+     "%s   Setting program to attempt swaps only between chains of adjacent temperatures\n",
+     "%s   Setting program to attempt all possible swaps between chains\n"},
+    {"Swapdescendall", &chainParams.swapDescendAll, "%s   Invalid argument for Swapdescendall\n",
+     "%s   Setting program to attempt swaps descending order\n",
+     "%s   Setting program to attempt all possible swaps between chains\n"},
+};
+
+// The row of a parameter, or none.
+template <typename Row, size_t N>
+static const Row *FindRow(const char *parmName, const Row (&rows)[N])
+{
+    for (const Row &row : rows)
+        if (!strcmp(parmName, row.parmName))
+            return &row;
+    return nullptr;
+}
+
 // The value of an integer parameter.
-static int SetIntegerParm(const char *parmName, const char *tkn)
+static int SetIntegerParm(const IntegerParmRow &row, const char *tkn)
 {
     int n;
     if (ReadInt(tkn, &n))
         return 1;
-    if (!strcmp(parmName, "Seed")) {
-        chainParams.seed = n;
-        LogPrint("%s   Setting chain seed to %ld\n", indent, (long)chainParams.seed);
-    } else if (!strcmp(parmName, "Swapseed")) {
-        swapSeed = n;
-        LogPrint("%s   Setting swapseed to %ld\n", indent, (long)swapSeed);
-    } else if (!strcmp(parmName, "Runidseed")) {
-        runIdSeed = n;
-        LogPrint("%s   Setting run ID [stamp] seed to %ld [for GRID use]\n", indent, (long)runIdSeed);
-    } else if (!strcmp(parmName, "Ngen")) {
-        if (n < 1) {
-            LogPrint("%s   Too few generations\n", indent);
-            return 1;
-        }
-        chainParams.numGen = n;
-        LogPrint("%s   Setting number of generations to %d\n", indent, chainParams.numGen);
-    } else if (!strcmp(parmName, "Samplefreq")) {
-        if (n < 1) {
-            LogPrint("%s   Sampling chain too infrequently\n", indent);
-            return 1;
-        }
-        chainParams.sampleFreq = n;
-        LogPrint("%s   Setting sample frequency to %d\n", indent, chainParams.sampleFreq);
-    } else if (!strcmp(parmName, "Printfreq")) {
-        if (n < 1) {
-            LogPrint("%s   Printing to screen too infrequently\n", indent);
-            return 1;
-        }
-        chainParams.printFreq = n;
-        LogPrint("%s   Setting print frequency to %d\n", indent, chainParams.printFreq);
-    } else if (!strcmp(parmName, "Printmax")) {
-        if (n < 1) {
-            LogPrint("%s   You need to print at least one chain\n", indent);
-            return 1;
-        }
-        chainParams.printMax = n;
-        LogPrint("%s   Setting maximum number of chains to print to screen to %d\n", indent, chainParams.printMax);
-    } else if (!strcmp(parmName, "Swapfreq")) {
-        if (n < 1) {
-            LogPrint("%s   Swapping states too infrequently\n", indent);
-            return 1;
-        }
-        chainParams.swapFreq = n;
-        LogPrint("%s   Setting swap frequency to %d\n", indent, chainParams.swapFreq);
-    } else if (!strcmp(parmName, "Nswaps")) {
-        if (n < 1) {
-            LogPrint("%s   There must be at least one swap per swapping cycle\n", indent);
-            return 1;
-        }
-        chainParams.numSwaps = n;
-        LogPrint("%s   Setting number of swaps per swapping cycle to %d\n", indent, chainParams.numSwaps);
-    } else if (!strcmp(parmName, "Diagnfreq")) {
-        if (n < 1) {
-            LogPrint("%s   Diagnosing MCMC behavior too infrequently\n", indent);
-            return 1;
-        }
-        chainParams.diagnFreq = n;
-        LogPrint("%s   Setting diagnosing frequency to %d\n", indent, chainParams.diagnFreq);
-    } else if (!strcmp(parmName, "Nruns")) {
-        if (n < 1) {
-            LogPrint("%s   Too few runs (minimum of 1 run)\n", indent);
-            return 1;
-        }
-        if (n > MAX_RUNS) {
-            LogPrint("%s   Too many runs (maximum of %d runs)\n", indent, MAX_RUNS);
-            return 1;
-        }
-        chainParams.numRuns = n;
-        chainFileNameChanged = 1;
-        LogPrint("%s   Setting number of runs to %d\n", indent, chainParams.numRuns);
-    } else if (!strcmp(parmName, "Nchains")) {
-        if (n < 1) {
-            LogPrint("%s   Too few chains (minimum of 1 chain)\n", indent);
-            return 1;
-        }
-        if (n > MAX_CHAINS_PER_RUN) {
-            LogPrint("%s   Too many chains (maximum of %d chains)\n", indent, MAX_CHAINS_PER_RUN);
-            return 1;
-        }
-        chainParams.numChains = n;
-        LogPrint("%s   Setting number of chains to %d\n", indent, chainParams.numChains);
-    } else if (!strcmp(parmName, "Burnin")) {
-        chainParams.burnin = n;
-        LogPrint("%s   Setting chain burn-in to %d\n", indent, chainParams.burnin);
-    } else if (!strcmp(parmName, "Nperts")) {
-        chainParams.numStartPerts = n;
-        LogPrint("%s   Setting number of perturbations to start tree to %d\n", indent, chainParams.numStartPerts);
-    } else {
+    if (row.belowOne != nullptr && n < 1) {
+        LogPrint(row.belowOne, indent);
         return 1;
     }
+    if (row.tooMany != nullptr && n > row.maximum) {
+        LogPrint(row.tooMany, indent, row.maximum);
+        return 1;
+    }
+    *row.field = n;
+    if (row.changed != nullptr)
+        *row.changed = 1;
+    if (row.confirmsLong)
+        LogPrint(row.confirmation, indent, (long)*row.field);
+    else
+        LogPrint(row.confirmation, indent, *row.field);
     return ValueDone();
 }
 
@@ -174,152 +186,29 @@ static int SetRealParm(const char *parmName, const char *tkn)
     return ValueDone();
 }
 
-// Matches a Yes/No value: 0 and *isYes, or 1 after MatchParameterValue's message.
-static int MatchYesNo(const char *tkn, int *isYes)
+// The value of Startingtree: "Random" or "User".
+static int SetStartingTree(const char *tkn)
 {
     char value[100];
-    if (MatchParameterValue(tkn, value))
-        return 1;
-    *isYes = !strcmp(value, "Yes") ? 1 : 0;
-    return 0;
-}
-
-// The value of a parameter chosen from its value list.
-static int SetChoiceParm(const char *parmName, const char *tkn)
-{
-    int yes = 0;
-    if (!strcmp(parmName, "Startingtree")) {
-        char value[100];
-        if (MatchParameterValue(tkn, value)) {
-            LogPrint("%s   Invalid starting tree argument\n", indent);
-            return 1;
-        }
-        strcpy(chainParams.startTree, value);   // "Random" or "User"
-        LogPrint("%s   Setting starting tree to \"%s\"\n", indent, chainParams.startTree);
-    } else if (!strcmp(parmName, "Printall")) {
-        if (MatchYesNo(tkn, &yes)) {
-            LogPrint("%s   Invalid argument for Printall\n", indent);
-            return 1;
-        }
-        chainParams.printAll = yes;
-        if (yes)
-            LogPrint("%s   Printing all chains to screen\n", indent);
-        else
-            LogPrint("%s   Printing only cold chains to screen\n", indent);
-    } else if (!strcmp(parmName, "Allchains")) {
-        if (MatchYesNo(tkn, &yes)) {
-            LogPrint("%s   Invalid argument for Allchains\n", indent);
-            return 1;
-        }
-        chainParams.allChains = yes;
-        if (yes)
-            LogPrint("%s   Calculating MCMC diagnostics for all chains\n", indent);
-        else
-            LogPrint("%s   Calculating MCMC diagnostics only for cold chain(s)\n", indent);
-    } else if (!strcmp(parmName, "Allcomps")) {
-        if (MatchYesNo(tkn, &yes)) {
-            LogPrint("%s   Invalid argument for Allcomps\n", indent);
-            return 1;
-        }
-        chainParams.allComps = yes;
-        if (yes)
-            LogPrint("%s   Calculating MCMC diagnostics for all pairwise run comparisons\n", indent);
-        else
-            LogPrint("%s   Only calculating overall MCMC diagnostics\n", indent);
-    } else if (!strcmp(parmName, "Mcmcdiagn")) {
-        if (MatchYesNo(tkn, &yes)) {
-            LogPrint("%s   Invalid argument for mcmc diagnostics\n", indent);
-            return 1;
-        }
-        chainParams.mcmcDiagn = yes;
-        if (yes)
-            LogPrint("%s   Calculating MCMC diagnostics\n", indent);
-        else
-            LogPrint("%s   Not calculating MCMC diagnostics\n", indent);
-    } else if (!strcmp(parmName, "Relburnin")) {
-        if (MatchYesNo(tkn, &yes)) {
-            LogPrint("%s   Invalid argument for Relburnin\n", indent);
-            return 1;
-        }
-        chainParams.relBurnin = yes;
-        if (yes)
-            LogPrint("%s   Using relative burnin (a fraction of samples discarded).\n", indent);
-        else
-            LogPrint("%s   Using absolute burnin (a fixed number of samples discarded).\n", indent);
-    } else if (!strcmp(parmName, "Stoprule")) {
-        if (MatchYesNo(tkn, &yes)) {
-            LogPrint("%s   Invalid argument for Stoprule\n", indent);
-            return 1;
-        }
-        chainParams.stopRule = yes;
-        if (yes)
-            LogPrint("%s   Using stopping rule.\n", indent);
-        else
-            LogPrint("%s   Not using stopping rule.\n", indent);
-    } else if (!strcmp(parmName, "Savebrlens")) {
-        if (MatchYesNo(tkn, &yes)) {
-            LogPrint("%s   Invalid argument for saving branch lengths\n", indent);
-            return 1;
-        }
-        chainParams.saveBrlens = yes;
-        if (yes)
-            LogPrint("%s   Setting program to save branch length information\n", indent);
-        else
-            LogPrint("%s   Setting program to not save branch lengths\n", indent);
-    } else if (!strcmp(parmName, "Redirect")) {
-        if (MatchYesNo(tkn, &yes)) {
-            LogPrint("%s   Invalid argument for redirecting output\n", indent);
-            return 1;
-        }
-        // Stored first: "Yes" silences its own confirmation too.
-        chainParams.redirect = yes;
-        if (yes)
-            LogPrint("%s   Setting program to redirect information\n", indent);
-        else
-            LogPrint("%s   Setting program not to redirect information\n", indent);
-    } else if (!strcmp(parmName, "Data")) {
-        if (MatchYesNo(tkn, &yes)) {
-            LogPrint("%s   Invalid argument for Data\n", indent);
-            return 1;
-        }
-        chainParams.runWithData = yes;
-        if (yes)
-            LogPrint("%s   Running with data (standard analysis).\n", indent);
-        else
-            LogPrint("%s   Running without data (only for checking priors!).\n", indent);
-    } else if (!strcmp(parmName, "Ordertaxa")) {
-        if (MatchYesNo(tkn, &yes)) {
-            LogPrint("%s   Invalid argument for ordertaxa\n", indent);
-            return 1;
-        }
-        chainParams.orderTaxa = yes;
-        if (yes)
-            LogPrint("%s   Setting ordertaxa to yes\n", indent);
-        else
-            LogPrint("%s   Setting ordertaxa to no\n", indent);
-    } else if (!strcmp(parmName, "Swapadjacent")) {
-        if (MatchYesNo(tkn, &yes)) {
-            LogPrint("%s   Invalid argument for Swapadjacent\n", indent);
-            return 1;
-        }
-        chainParams.swapAdjacentOnly = yes;
-        if (yes)
-            LogPrint("%s   Setting program to attempt swaps only between chains of adjacent temperatures\n", indent);
-        else
-            LogPrint("%s   Setting program to attempt all possible swaps between chains\n", indent);
-    } else if (!strcmp(parmName, "Swapdescendall")) {
-        if (MatchYesNo(tkn, &yes)) {
-            LogPrint("%s   Invalid argument for Swapdescendall\n", indent);
-            return 1;
-        }
-        chainParams.swapDescendAll = yes;
-        if (yes)
-            LogPrint("%s   Setting program to attempt swaps descending order\n", indent);
-        else
-            LogPrint("%s   Setting program to attempt all possible swaps between chains\n", indent);
-    } else {
+    if (MatchParameterValue(tkn, value)) {
+        LogPrint("%s   Invalid starting tree argument\n", indent);
         return 1;
     }
+    strcpy(chainParams.startTree, value);
+    LogPrint("%s   Setting starting tree to \"%s\"\n", indent, chainParams.startTree);
+    return ValueDone();
+}
+
+// The value of a Yes/No parameter.
+static int SetYesNoParm(const YesNoParmRow &row, const char *tkn)
+{
+    char value[100];
+    if (MatchParameterValue(tkn, value)) {
+        LogPrint(row.invalid, indent);
+        return 1;
+    }
+    *row.field = !strcmp(value, "Yes") ? 1 : 0;
+    LogPrint(*row.field == 1 ? row.yes : row.no, indent);
     return ValueDone();
 }
 
@@ -473,12 +362,16 @@ int DoMcmcParm(const char *parmName, const char *tkn)
     if (!strcmp(parmName, "Reweight"))
         return ReadReweightToken(tkn);
 
+    const IntegerParmRow *integerRow = FindRow(parmName, integerParmRows);
+    const YesNoParmRow *yesNoRow = FindRow(parmName, yesNoParmRows);
+    const bool isReal = IsOneOf(parmName, realParms);
+    const bool isStartingTree = !strcmp(parmName, "Startingtree");
     if (expectedKinds == TokenBit(TK_EQUALS)) {
-        if (IsOneOf(parmName, numberParms)) {
+        if (integerRow != nullptr || isReal) {
             expectedKinds = TokenBit(TK_NUMBER);
             return 0;
         }
-        if (IsOneOf(parmName, choiceParms)) {
+        if (yesNoRow != nullptr || isStartingTree) {
             expectedKinds = TokenBit(TK_NAME);
             return 0;
         }
@@ -489,16 +382,19 @@ int DoMcmcParm(const char *parmName, const char *tkn)
         }
         return 1;                                        // Pbf, Pbfinitburnin, ...: no value is taken
     }
-    if (expectedKinds == TokenBit(TK_NUMBER) && IsOneOf(parmName, numberParms)) {
-        if (!strcmp(parmName, "Minpartfreq") || !strcmp(parmName, "Burninfrac") || !strcmp(parmName, "Stopval"))
+    if (expectedKinds == TokenBit(TK_NUMBER)) {
+        if (isReal)
             return SetRealParm(parmName, tkn);
-        return SetIntegerParm(parmName, tkn);
+        if (integerRow != nullptr)
+            return SetIntegerParm(*integerRow, tkn);
     }
     if (expectedKinds == TokenBit(TK_NAME)) {
         if (!strcmp(parmName, "Filename"))
             return SetChainFileName(tkn);
-        if (IsOneOf(parmName, choiceParms))
-            return SetChoiceParm(parmName, tkn);
+        if (isStartingTree)
+            return SetStartingTree(tkn);
+        if (yesNoRow != nullptr)
+            return SetYesNoParm(*yesNoRow, tkn);
     }
     return 1;
 }

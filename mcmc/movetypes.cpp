@@ -221,7 +221,7 @@ void SetUpMoveTypes()
 
     numMoveTypes = r;
 
-    // The proposals of the rows that have one so far.
+    // The proposal of every row.
     moveTypes[4].proposalFn = Move_BrLen;
     moveTypes[18].proposalFn = Move_Local;
     moveTypes[22].proposalFn = Move_NodeSlider;

@@ -4,6 +4,7 @@
 #include "mcmc/mcmc.h"
 #include "model/model.h"
 #include "numeric/numeric.h"
+#include "proposals/proposals.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -55,6 +56,18 @@ double GetRate(int division, int chain)
     return 0.0;
 }
 
+void SetAminoAcidModelFreqs(const Param *aaModel, int chain, int model)
+{
+    for (int i = 0; i < aaModel->nRelParts; i++) {
+        const Param *pi = modelInfo[aaModel->relParts[i]].stateFreq;
+        if (pi == nullptr || pi->nSubValues < 20)
+            continue;
+        double *freqs = GetParamSubVals(pi, chain, curState[chain]);
+        for (int s = 0; s < 20; s++)
+            freqs[s] = model == 0 ? 0.05 : aaModelTables[model].pi[s];
+    }
+}
+
 namespace {
 
 bool Is(const char *word, const char *value)
@@ -95,6 +108,16 @@ void CodonCategoryFrequencies(const ModelParams *m, bool drawn, double *sub, int
             sub[3 + i] = 0.0;
         }
     }
+}
+
+// The start of M10's beta numbers (isGamma 0) or gamma numbers (isGamma 1)
+// when they are not fixed: 1.0, or the midpoint of the interval the moves
+// keep them in when 1.0 lies outside it.
+double M10StartValue(const Param *p, int isGamma)
+{
+    double min, max;
+    GetM10Bounds(p, isGamma, &min, &max);
+    return (1.0 >= min && 1.0 <= max) ? 1.0 : min + (max - min) * 0.5;
 }
 
 int OmegaStartValues(const Param *p, const ModelParams *m, double *v, double *sub, int *seed)
@@ -144,10 +167,11 @@ int OmegaStartValues(const Param *p, const ModelParams *m, double *v, double *su
             sub[i] = sub[mm] / nB;
         for (int i = nB; i < mm; i++)
             sub[i] = sub[mm + 1] / nG;
-        sub[mm + 4] = a == 2 ? m->m10betaFixed[0] : 1.0;
-        sub[mm + 5] = a == 2 ? m->m10betaFixed[1] : 1.0;
-        sub[mm + 6] = b == 2 ? m->m10gammaFixed[0] : 1.0;
-        sub[mm + 7] = b == 2 ? m->m10gammaFixed[1] : 1.0;
+        const double betaStart = M10StartValue(p, 0), gammaStart = M10StartValue(p, 1);
+        sub[mm + 4] = a == 2 ? m->m10betaFixed[0] : betaStart;
+        sub[mm + 5] = a == 2 ? m->m10betaFixed[1] : betaStart;
+        sub[mm + 6] = b == 2 ? m->m10gammaFixed[0] : gammaStart;
+        sub[mm + 7] = b == 2 ? m->m10gammaFixed[1] : gammaStart;
         DiscreteBeta(sub[mm + 4], sub[mm + 5], v, nB);
         if (DiscreteGamma(v + nB, sub[mm + 6], sub[mm + 7], nG, 0) == 1)
             return 1;
@@ -363,12 +387,7 @@ int StartValues(const Param *p, int chain, int *seed)
             if (model > 9)
                 model = 9;
             v[0] = model;
-            const Param *pi = modelInfo[p->relParts[0]].stateFreq;
-            if (pi != nullptr && pi->nSubValues >= 20) {
-                double *freqs = GetParamSubVals(pi, chain, curState[chain]);
-                for (int i = 0; i < 20; i++)
-                    freqs[i] = model == 0 ? 0.05 : aaModelTables[model].pi[i];
-            }
+            SetAminoAcidModelFreqs(p, chain, model);
             for (int i = 0; i < 10; i++)
                 sub[i] = m->aamodelprMixed[i];
         }

@@ -452,23 +452,9 @@ int ParseTreeString(Tree *tree, const char *text)
     return 0;
 }
 
-// The name of the tree file of tree parameter t (from 0) and run (from 1).
-static std::string TreeFileName(int t, int run)
-{
-    const char *f = chainParams.chainFileName;
-    int n = numTrees == 1 ? snprintf(nullptr, 0, "%s.run%d.t", f, run)
-                          : snprintf(nullptr, 0, "%s.tree%d.run%d.t", f, t + 1, run);
-    std::string name((size_t)n + 1, '\0');
-    if (numTrees == 1)
-        snprintf(name.data(), name.size(), "%s.run%d.t", f, run);
-    else
-        snprintf(name.data(), name.size(), "%s.tree%d.run%d.t", f, t + 1, run);
-    name.resize((size_t)n);
-    return name;
-}
-
-// Counts out the trees number from to to of one file; 0 or 1.
-static int RemoveTreesOfFile(const char *name, Tree *scratch, int t, int run, int from, int to)
+// Counts the trees number from to to of one file in (add 1) or out (add 0);
+// 0 or 1.
+static int CountTreesOfFile(const char *name, Tree *scratch, int t, int run, int from, int to, int add)
 {
     FILE *fp = OpenFileRead(name);
     if (fp == nullptr)
@@ -500,7 +486,8 @@ static int RemoveTreesOfFile(const char *name, Tree *scratch, int t, int run, in
                 break;
             if (ParseTreeString(scratch, open) == 1)
                 break;
-            if (RemoveTreeFromPartitionCounters(scratch, t, run - 1) == 1)
+            if ((add == 1 ? AddTreeToPartitionCounters(scratch, t, run - 1)
+                          : RemoveTreeFromPartitionCounters(scratch, t, run - 1)) == 1)
                 break;
         }
         if (k == to) {
@@ -513,23 +500,39 @@ static int RemoveTreesOfFile(const char *name, Tree *scratch, int t, int run, in
     return result;
 }
 
-int RemoveTreeSamples(int from, int to)
+// Counts the tree samples number from to to of every run's tree files in or
+// out; 0 or 1.
+static int CountTreeSamples(int from, int to, int add)
 {
-    // The burn-in has not grown since the last diagnosis.
-    if (to < from)
-        return 0;
-
     for (int t = 0; t < numTrees; t++) {
         Tree *scratch = GetTreeFromIndex(t, 0, 0)->isRooted == 1 ? chainParams.rtree : chainParams.utree;
         if (scratch == nullptr)
             return 1;
         for (int run = 1; run <= chainParams.numRuns; run++)
-            if (RemoveTreesOfFile(TreeFileName(t, run).c_str(), scratch, t, run, from, to) == 1)
+            if (CountTreesOfFile(TreeFileName(run - 1, t, numTrees, "t").c_str(), scratch, t, run, from, to, add) ==
+                1)
                 return 1;
     }
+    return 0;
+}
+
+int RemoveTreeSamples(int from, int to)
+{
+    // The burn-in has not grown since the last diagnosis.
+    if (to < from)
+        return 0;
+    if (CountTreeSamples(from, to, 0) == 1)
+        return 1;
     for (int t = 0; t < numTrees; t++)
         partFreqTreeRoot[t] = RemoveEmptyPartitions(partFreqTreeRoot[t]);
     return 0;
+}
+
+int AddTreeSamples(int from, int to)
+{
+    if (to < from)
+        return 0;
+    return CountTreeSamples(from, to, 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -647,17 +650,23 @@ int DiagnoseConvergence(int gen, int *stopFlag)
     }
     CalcTopologyConvergence(numSamples);
 
+    // Samples are written at generation 1, every Samplefreq generations and
+    // at the last; the newest is always among those counted. Until one from
+    // after generation 1 is, the diagnosis sees only the start trees, which
+    // runs from one user tree share: it is printed but cannot stop the run.
+    const bool hasLaterSample = gen > 1 && (gen >= chainParams.sampleFreq || gen == chainParams.numGen);
+
     if (numTrees == 1) {
         TopologyStat *s = &chainParams.stat[0];
         if (s->numPartitions > 0.0) {
             LogPrint("%s   Average standard deviation of split frequencies: %.6f\n", indent, s->avgStdDev);
-            if (chainParams.stopVal >= s->avgStdDev)
+            if (hasLaterSample && chainParams.stopVal >= s->avgStdDev)
                 *stopFlag = 1;
         } else {
             LogPrint("%s   Average standard deviation of split frequencies: N/A\n", indent);
         }
     } else {
-        *stopFlag = 1;
+        *stopFlag = hasLaterSample ? 1 : 0;
         for (int t = 0; t < numTrees; t++) {
             TopologyStat *s = &chainParams.stat[t];
             if (s->numPartitions > 0.0) {

@@ -19,11 +19,6 @@ int Digits(long value)
     return snprintf(text, sizeof(text), "%ld", value);
 }
 
-bool IsReweighting()
-{
-    return chainParams.weightDecrease + chainParams.weightIncrease > 0.00001;
-}
-
 // Column heads 1 to n and the rule below them, for cells of width w + 2.
 void PrintTableHead(int n, int w)
 {
@@ -291,6 +286,5 @@ int PrintMcmcFile(int gen)
         PrintMcmcLegendAndHeader(fpMcmc);
     else
         PrintMcmcRow(fpMcmc, gen);
-    fflush(fpMcmc);
-    return 0;
+    return FlushSampleFile(fpMcmc);
 }

@@ -19,8 +19,13 @@ int printStringSize = 0;
 
 namespace {
 
-// The name of every open sample file, for the message of a failed write.
-std::map<FILE *, std::string> fileNames;
+// Every open sample file: its name, and whether a failed write to it has
+// been reported (once is enough: closing it after the failure fails again).
+struct SampleFile {
+    std::string name;
+    bool failed;
+};
+std::map<FILE *, SampleFile> sampleFiles;
 
 constexpr int SCRATCH_SIZE = 200;
 
@@ -28,16 +33,34 @@ FILE *OpenSampleFile(const char *name, int append)
 {
     FILE *fp = append == 1 ? OpenFileAppend(name) : OpenNewPrintFile(name);
     if (fp != nullptr)
-        fileNames[fp] = name;
+        sampleFiles[fp] = SampleFile{name, false};
     return fp;
 }
 
-void CloseSampleFile(FILE **fp)
+int ReportWriteFailure(SampleFile *file)
+{
+    if (!file->failed)
+        LogPrint("%s   Could not write to file \"%s\"\n", indent, file->name.c_str());
+    file->failed = true;
+    return 1;
+}
+
+// Closes a sample file; a failed write, flush or close (a full disk, a
+// closed descriptor) gives 1 after the message.
+int CloseSampleFile(FILE **fp)
 {
     if (*fp == nullptr)
-        return;
-    fileNames.erase(*fp);
-    CloseFile(fp);
+        return 0;
+    int failed = FlushSampleFile(*fp);
+    SampleFile file{"", failed == 1};
+    auto it = sampleFiles.find(*fp);
+    if (it != sampleFiles.end()) {
+        file = it->second;
+        sampleFiles.erase(it);
+    }
+    if (CloseFile(fp) != 0)
+        failed = ReportWriteFailure(&file);
+    return failed;
 }
 
 // The names of the files of run r (from 0).
@@ -51,6 +74,8 @@ std::string ParamFileName(int r)
         snprintf(name, sizeof(name), "%s.run%d.p", base, r + 1);
     return name;
 }
+
+}  // namespace
 
 std::string TreeFileName(int r, int t, int numFiles, const char *extension)
 {
@@ -69,6 +94,8 @@ std::string TreeFileName(int r, int t, int numFiles, const char *extension)
     }
     return name;
 }
+
+namespace {
 
 // Opens the files of every run; append 1 opens the parameter and tree files
 // for appending without a question.
@@ -98,15 +125,8 @@ int OpenRunFiles(int append)
 // disk or another failure ends the run.
 int WritePrintString(FILE *fp)
 {
-    int failed = fputs(printString, fp) < 0 ? 1 : 0;
-    if (fflush(fp) != 0 || ferror(fp))
-        failed = 1;
-    if (failed == 1) {
-        auto it = fileNames.find(fp);
-        LogPrint("%s   Could not write to file \"%s\"\n", indent, it != fileNames.end() ? it->second.c_str() : "");
-        return 1;
-    }
-    return 0;
+    fputs(printString, fp);
+    return FlushSampleFile(fp);
 }
 
 void FreePrintString()
@@ -420,24 +440,35 @@ int ReopenPrintFiles()
     return OpenRunFiles(1);
 }
 
-void ClosePrintFiles()
+int FlushSampleFile(FILE *fp)
 {
+    if (fflush(fp) == 0 && ferror(fp) == 0)
+        return 0;
+    auto it = sampleFiles.find(fp);
+    SampleFile unknown{"", false};
+    return ReportWriteFailure(it != sampleFiles.end() ? &it->second : &unknown);
+}
+
+int ClosePrintFiles()
+{
+    int result = 0;
     for (int r = 0; fpParm != nullptr && r < chainParams.numRuns; r++) {
-        CloseSampleFile(&fpParm[r]);
+        result |= CloseSampleFile(&fpParm[r]);
         for (int t = 0; fpTree != nullptr && fpTree[0] != nullptr && t < numTrees; t++) {
             if (fpTree[r][t] != nullptr) {
                 fputs("end;\n", fpTree[r][t]);
-                CloseSampleFile(&fpTree[r][t]);
+                result |= CloseSampleFile(&fpTree[r][t]);
             }
         }
         for (int t = 0; fpCal != nullptr && fpCal[0] != nullptr && t < numCalibratedTrees; t++) {
             if (fpCal[r][t] != nullptr) {
                 fputs("end;\n", fpCal[r][t]);
-                CloseSampleFile(&fpCal[r][t]);
+                result |= CloseSampleFile(&fpCal[r][t]);
             }
         }
     }
-    CloseSampleFile(&fpMcmc);
+    result |= CloseSampleFile(&fpMcmc);
+    return result;
 }
 
 void FreePrintFiles()

@@ -21,15 +21,6 @@ bool IsTip(const TreeNode *p)
     return p->left == nullptr && p->right == nullptr;
 }
 
-double LowestAge(const Calibration *c)
-{
-    if (c->prior == 1)
-        return c->age;
-    if (c->prior == 3)
-        return c->min;
-    return c->offset;
-}
-
 void ResetStartNodes(Tree *t)
 {
     for (int i = 0; i < 2 * numLocalTaxa; i++) {
@@ -53,12 +44,12 @@ void DateTips(Tree *t, bool setAge)
         if (!IsTip(p) || p->index < 0 || p->index >= numLocalTaxa)
             continue;
         Calibration *c = localTaxonCalibration[p->index];
-        if (c == nullptr || c->prior == 0)
+        if (c == nullptr || c->prior == CALIBRATION_UNCONSTRAINED)
             continue;
         p->isDated = 1;
         p->calibration = c;
         if (setAge)
-            p->age = LowestAge(c);
+            p->age = LowestCalibratedAge(c);
     }
 }
 
@@ -82,14 +73,7 @@ void MakeClockExact(Tree *t, bool tipsAtZero)
         if (IsTip(p) && tipsAtZero)
             p->nodeDepth = 0.0;
     }
-    for (int i = 0; i < t->nIntNodes; i++) {
-        TreeNode *p = t->intDownPass[i];
-        double viaLeft = p->left->nodeDepth + p->left->length;
-        double viaRight = p->right->nodeDepth + p->right->length;
-        p->nodeDepth = (viaLeft + viaRight) / 2.0;
-        p->right->length = p->nodeDepth - p->right->nodeDepth;
-        p->left->length = p->nodeDepth - p->left->nodeDepth;
-    }
+    AverageClockDepths(t);
     t->root->nodeDepth = 0.0;
     t->root->length = 0.0;
     t->root->left->length = 0.0;

@@ -74,25 +74,34 @@ void PickSwapChains(int *a, int *b, int run)
     *b += run * n;
 }
 
+bool IsReweighting()
+{
+    return chainParams.weightDecrease + chainParams.weightIncrease > 0.00001;
+}
+
 namespace {
 
 // The log likelihood of chain's current state under the pattern weights of
 // heat position weightRow, from the conditional likelihoods it has; no
-// conditional likelihood is recomputed. Without data every likelihood of the
-// run is 0. A division whose likelihood cannot be evaluated gives -infinity.
-double ReweightedLnLike(int chain, int weightRow)
+// conditional likelihood is recomputed. Each division's value goes to
+// divisionLnL; a division without a likelihood keeps its stored value there.
+// Without data every likelihood of the run is 0 (divisionLnL is not
+// filled). A division whose likelihood cannot be evaluated gives -infinity.
+double ReweightedLnLike(int chain, int weightRow, double *divisionLnL)
 {
     if (chainParams.runWithData == 0)
         return 0.0;
     double sum = 0.0;
     for (int d = 0; d < numCurrentDivisions; d++) {
         ModelInfo *m = &modelInfo[d];
+        divisionLnL[d] = m->lnLike[chain][curState[chain]];
         if (m->Likelihood == nullptr || m->brlens == nullptr)
             continue;
         Tree *t = GetTree(m->brlens, chain, curState[chain]);
         double lnL = 0.0;
         if (m->Likelihood(t->root->left, d, chain, &lnL, weightRow) == 1)
             return -INFINITY;
+        divisionLnL[d] = lnL;
         sum += lnL;
     }
     return sum;
@@ -108,25 +117,19 @@ int TrySwapChains(int a, int b, int *seed)
     const double pA = curLnL[a] + curLnPr[a];
     const double pB = curLnL[b] + curLnPr[b];
 
-    const bool reweighting = chainParams.weightDecrease + chainParams.weightIncrease > 0.00001;
+    const bool reweighting = IsReweighting();
     double lnA = 0.0, lnB = 0.0;
+    double divisionLnA[MAX_NUM_DIVS], divisionLnB[MAX_NUM_DIVS];
     double lnR;
     if (reweighting) {
-        lnA = ReweightedLnLike(a, chainId[b] % n);
-        lnB = ReweightedLnLike(b, chainId[a] % n);
+        lnA = ReweightedLnLike(a, chainId[b] % n, divisionLnA);
+        lnB = ReweightedLnLike(b, chainId[a] % n, divisionLnB);
         lnR = (hB * (curLnPr[a] + lnA) + hA * (curLnPr[b] + lnB)) - (hA * pA + hB * pB);
     } else {
         lnR = (hB * pA + hA * pB) - (hA * pA + hB * pB);
     }
-    double r;
-    if (std::isnan(lnR) || lnR < -100.0)
-        r = 0.0;
-    else if (lnR > 0.0)
-        r = 1.0;
-    else
-        r = exp(lnR);
 
-    const bool accepted = RandomNumber(seed) < r;
+    const bool accepted = RandomNumber(seed) < AcceptanceProbability(lnR);
     if (accepted) {
         int slot = chainId[a];
         chainId[a] = chainId[b];
@@ -134,6 +137,14 @@ int TrySwapChains(int a, int b, int *seed)
         if (reweighting) {
             curLnL[a] = lnA;
             curLnL[b] = lnB;
+            // Each division's stored value too, so that a later LogLike
+            // adds the right values of the divisions it does not recompute.
+            if (chainParams.runWithData == 1) {
+                for (int d = 0; d < numCurrentDivisions; d++) {
+                    modelInfo[d].lnLike[a][curState[a]] = divisionLnA[d];
+                    modelInfo[d].lnLike[b][curState[b]] = divisionLnB[d];
+                }
+            }
         }
     }
 

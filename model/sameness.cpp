@@ -315,7 +315,10 @@ bool SettingsAreSame(int kind, int part1, int part2)
                          {{"Uniform", m1->pinvarUniform, m2->pinvarUniform, 2},
                           {"Fixed", &m1->pinvarFixed, &m2->pinvarFixed, 1}});
     case P_CORREL:
+        // The correlation's K x K category matrix is one hidden Markov chain's:
+        // divisions with other numbers of categories cannot share it.
         return SameType(m1, m2) && SameWord(m1->nucmodel, m2->nucmodel) && SameWord(m1->covarion, m2->covarion) &&
+               m1->ngammacat == m2->ngammacat &&
                SamePrior(m1->ratecorrpr, m2->ratecorrpr,
                          {{"Uniform", m1->ratecorrUniform, m2->ratecorrUniform, 2},
                           {"Fixed", &m1->ratecorrFixed, &m2->ratecorrFixed, 1}});

@@ -25,6 +25,20 @@
 #pragma once
 
 // ---------------------------------------------------------------------------
+// Precision
+// ---------------------------------------------------------------------------
+// Doubles are computed with 53-bit precision in every build. The builds that
+// compute with the x87 unit (-mfpmath=387 or sse,387) would otherwise keep
+// intermediate results with 64 bits, and routines that rely on a sum being
+// rounded to a double change their course, not only their last digits: the
+// eigen systems' tests of a negligible element (s + h == s) and their
+// perturbation loops (norm + t != norm) then deflate the 16-state doublet
+// matrix so that its repeated eigenvalues get nearly dependent eigenvectors.
+// Called once at program start; in builds whose arithmetic is SSE2 only it
+// does nothing.
+void SetDoublePrecision();
+
+// ---------------------------------------------------------------------------
 // Random numbers and variates
 // ---------------------------------------------------------------------------
 // The caller owns every seed and passes its address; each uniform draw

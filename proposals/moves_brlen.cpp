@@ -199,12 +199,8 @@ int Move_Local(Param *param, int chain, int *seed, double *lnPriorRatio, double 
     } else {
         // w: q (p (a b), x)  becomes  w: p (q (a x), b); the lock of the
         // clade of a, b and x goes with it.
-        if (q->isLocked == 1) {
-            p->isLocked = 1;
-            p->lockID = q->lockID;
-            q->isLocked = 0;
-            q->lockID = 0;
-        }
+        if (q->isLocked == 1)
+            PassLock(q, p);
         if (q->left == p)
             q->left = a;
         else

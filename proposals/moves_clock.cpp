@@ -60,14 +60,6 @@ void ReplaceChild(TreeNode *parent, TreeNode *oldChild, TreeNode *newChild)
     newChild->anc = parent;
 }
 
-void PassLock(TreeNode *from, TreeNode *to)
-{
-    to->isLocked = 1;
-    to->lockID = from->lockID;
-    from->isLocked = 0;
-    from->lockID = -1;
-}
-
 }  // namespace
 
 int LnClockTreePrior(Param *brlens, Tree *t, int chain, double *lnPrior)
@@ -141,12 +133,7 @@ int Move_TreeHeight(Param *param, int chain, int *seed, double *lnPriorRatio, do
             p->upDateCl = 1;
     }
     // Rounding must not leave the tips at different distances from a node.
-    for (int i = 0; i < t->nIntNodes; i++) {
-        TreeNode *p = t->intDownPass[i];
-        p->nodeDepth = ((p->left->nodeDepth + p->left->length) + (p->right->nodeDepth + p->right->length)) / 2.0;
-        p->right->length = p->nodeDepth - p->right->nodeDepth;
-        p->left->length = p->nodeDepth - p->left->nodeDepth;
-    }
+    AverageClockDepths(t);
     for (int i = 0; i < t->nNodes - 2; i++) {
         if (IsOutsideBrlenBounds(t->allDownPass[i])) {
             abortMove = 1;
@@ -180,7 +167,7 @@ int Move_NodeSliderClock(Param *param, int chain, int *seed, double *lnPriorRati
     int movable = 0;
     for (int i = 0; i < t->nNodes - 1; i++) {
         const TreeNode *p = t->allDownPass[i];
-        if ((p->left != nullptr || p->isDated == 1) && !(p->isDated == 1 && p->calibration->prior == 1))
+        if ((p->left != nullptr || p->isDated == 1) && !(p->isDated == 1 && p->calibration->prior == CALIBRATION_FIXED))
             movable++;
     }
     if (movable == 0) {
@@ -192,7 +179,8 @@ int Move_NodeSliderClock(Param *param, int chain, int *seed, double *lnPriorRati
     TreeNode *p;
     do {
         p = t->allDownPass[(int)(RandomNumber(seed) * t->nNodes - 1.0)];
-    } while ((p->left == nullptr && p->isDated == 0) || (p->isDated == 1 && p->calibration->prior == 1));
+    } while ((p->left == nullptr && p->isDated == 0) ||
+             (p->isDated == 1 && p->calibration->prior == CALIBRATION_FIXED));
 
     const int isRoot = p->anc->anc == nullptr ? 1 : 0;
     double lo = 0.0;
@@ -205,12 +193,12 @@ int Move_NodeSliderClock(Param *param, int chain, int *seed, double *lnPriorRati
     double hi = isRoot == 1 ? ROOT_DEPTH_MAX : p->anc->nodeDepth - BRLENS_MIN;
     if (p->isDated == 1) {
         const Calibration *cal = p->calibration;
-        if (cal->prior == 3) {
+        if (cal->prior == CALIBRATION_UNIFORM) {
             if (t->clockRate * cal->max < hi)
                 hi = t->clockRate * cal->max;
             if (t->clockRate * cal->min > lo)
                 lo = t->clockRate * cal->min;
-        } else if (cal->prior == 2) {
+        } else if (cal->prior == CALIBRATION_OFFSET_EXPONENTIAL) {
             if (t->clockRate * cal->offset > lo)
                 lo = t->clockRate * cal->offset;
         }
@@ -255,7 +243,7 @@ int Move_NodeSliderClock(Param *param, int chain, int *seed, double *lnPriorRati
     if (isRoot == 1 && IsCoalescent(param) == 0)
         *lnPriorRatio += TreeHeightRatio(param, oldDepth, newDepth);
     // An exponential prior of rate lambda on the node's age above the offset.
-    if (p->isDated == 1 && p->calibration->prior == 2)
+    if (p->isDated == 1 && p->calibration->prior == CALIBRATION_OFFSET_EXPONENTIAL)
         *lnPriorRatio += (oldDepth - newDepth) * p->calibration->lambda / t->clockRate;
     return 0;
 }

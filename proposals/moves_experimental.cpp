@@ -735,14 +735,6 @@ int CladesKept(const Tree *t, const std::vector<LockedClade> &clades)
     return 1;
 }
 
-void PassLockTo(TreeNode *from, TreeNode *to)
-{
-    to->isLocked = 1;
-    to->lockID = from->lockID;
-    from->isLocked = 0;
-    from->lockID = 0;
-}
-
 // Whether r is one of the branches a random SPR may not target.
 int Excluded(const TreeNode *r, const TreeNode *p, const TreeNode *q, const TreeNode *c0)
 {
@@ -928,7 +920,7 @@ int RandomSPR(Param *param, int chain, int *seed, double *lnPriorRatio, double *
                     break;
                 TreeNode *next = v->left->marked == 1 ? v->left : v->right;
                 if (q->isLocked == 1)
-                    PassLockTo(q, v);
+                    PassLock(q, v);
                 w = v;
                 v = next;
             } else {
@@ -937,7 +929,7 @@ int RandomSPR(Param *param, int chain, int *seed, double *lnPriorRatio, double *
                 if (v->anc->marked == 1) {
                     v->upDateCl = 1;
                     if (v->isLocked == 1)
-                        PassLockTo(v, q);
+                        PassLock(v, q);
                     w = v;
                     v = v->anc;
                 } else {

@@ -47,14 +47,6 @@ void ReplaceChild(TreeNode *parent, const TreeNode *from, TreeNode *to)
         parent->right = to;
 }
 
-void PassLock(TreeNode *from, TreeNode *to)
-{
-    to->isLocked = 1;
-    to->lockID = from->lockID;
-    from->isLocked = 0;
-    from->lockID = -1;
-}
-
 int Multiply(TreeNode *p, double lambda, const BrlenBounds *b, int *seed, double *lnPriorRatio,
              double *lnProposalRatio)
 {

@@ -273,17 +273,7 @@ int Move_Aamodel(Param *param, int chain, int *seed, double *lnPriorRatio, doubl
     *lnPriorRatio = lnPrior[newModel] - lnPrior[oldModel];
     value[0] = newModel;
 
-    // The frequencies of the new model in the state-frequency parameter of
-    // the first division: the 20 amino acids.
-    const Param *pi = modelInfo[param->relParts[0]].stateFreq;
-    if (pi != nullptr) {
-        double *freqs = GetParamSubVals(pi, chain, curState[chain]);
-        int n = modelInfo[param->relParts[0]].numModelStates;
-        if (n > 20 || n > pi->nSubValues)
-            n = pi->nSubValues < 20 ? pi->nSubValues : 20;
-        for (int i = 0; i < n; i++)
-            freqs[i] = newModel == 0 ? 0.05 : aaModelTables[newModel].pi[i];
-    }
+    SetAminoAcidModelFreqs(param, chain, newModel);
 
     MarkParamTreesForUpdate(param, chain);
     MarkParamCijkForUpdate(param, chain, 0);

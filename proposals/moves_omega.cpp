@@ -17,9 +17,9 @@ namespace {
 
 // omega(3) of the three-class models is at most this.
 constexpr double OMEGA3_MAX = 1000.0;
-// The beta and gamma numbers of M10 live in [M10_MIN, M10_MAX] whatever the
-// uniform prior shown for them, and the gamma's 95% point must not exceed
-// GAMMA_POINT_MAX.
+// The beta and gamma numbers of M10 live in [M10_MIN, M10_MAX], within the
+// interval of their uniform prior when they have one, and the gamma's 95%
+// point must not exceed GAMMA_POINT_MAX.
 constexpr double M10_MIN = 0.05;
 constexpr double M10_MAX = 100.0;
 constexpr double GAMMA_POINT_MAX = 100.0;
@@ -71,6 +71,18 @@ void SpreadM10Weights(double *sub, int nB, int nG)
 }
 
 }  // namespace
+
+void GetM10Bounds(const Param *param, int isGamma, double *min, double *max)
+{
+    const ModelParams *m = FirstDivisionSettings(param);
+    *min = M10_MIN;
+    *max = M10_MAX;
+    if (strcmp(isGamma ? m->m10gammapr : m->m10betapr, "Uniform") == 0) {
+        const double *bounds = isGamma ? m->m10gammaUniform : m->m10betaUniform;
+        *min = MaxDouble(*min, bounds[0]);
+        *max = MinDouble(*max, bounds[1]);
+    }
+}
 
 int Move_OmegaPur(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio, double *mvp)
 {
@@ -199,8 +211,9 @@ int Move_OmegaBeta_M(Param *param, int chain, int *seed, double *lnPriorRatio, d
     double *sub = GetParamSubVals(param, chain, curState[chain]);
     const int which = nB + nG + (RandomNumber(seed) < 0.5 ? 4 : 5);
     const double oldValue = sub[which];
-    double newValue;
-    if (MultiplierProposal(oldValue, mvp[0], M10_MIN, M10_MAX, seed, &newValue, lnProposalRatio) == 1) {
+    double min, max, newValue;
+    GetM10Bounds(param, 0, &min, &max);
+    if (MultiplierProposal(oldValue, mvp[0], min, max, seed, &newValue, lnProposalRatio) == 1) {
         abortMove = 1;
         return 0;
     }
@@ -221,8 +234,9 @@ int Move_OmegaGamma_M(Param *param, int chain, int *seed, double *lnPriorRatio, 
     double *sub = GetParamSubVals(param, chain, curState[chain]);
     const int which = nB + nG + (RandomNumber(seed) < 0.5 ? 6 : 7);
     const double oldValue = sub[which];
-    double newValue;
-    if (MultiplierProposal(oldValue, mvp[0], M10_MIN, M10_MAX, seed, &newValue, lnProposalRatio) == 1) {
+    double min, max, newValue;
+    GetM10Bounds(param, 1, &min, &max);
+    if (MultiplierProposal(oldValue, mvp[0], min, max, seed, &newValue, lnProposalRatio) == 1) {
         abortMove = 1;
         return 0;
     }

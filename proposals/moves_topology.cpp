@@ -29,14 +29,6 @@ TreeNode *OtherChild(const TreeNode *q, const TreeNode *p)
     return q->left == p ? q->right : q->left;
 }
 
-void PassLock(TreeNode *from, TreeNode *to)
-{
-    to->isLocked = 1;
-    to->lockID = from->lockID;
-    from->isLocked = 0;
-    from->lockID = 0;
-}
-
 // Multiplies one branch length in place with its own draw, adding the log
 // ratio and, under the exponential prior, the prior term. 1 when no length
 // within the bounds can be had.

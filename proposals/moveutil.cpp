@@ -121,6 +121,14 @@ void MarkClToRoot(TreeNode *p, int includeRoot)
     }
 }
 
+void PassLock(TreeNode *from, TreeNode *to)
+{
+    to->isLocked = 1;
+    to->lockID = from->lockID;
+    from->isLocked = 0;
+    from->lockID = -1;
+}
+
 void MarkParamTreesForUpdate(Param *param, int chain)
 {
     for (int i = 0; i < param->nRelParts; i++) {

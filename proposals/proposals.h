@@ -73,6 +73,9 @@ int GetBrlenBounds(const Param *brlens, int raiseUniformMin, BrlenBounds *b);
 // upDateCl on p and on every ancestor of p; the root itself only when
 // includeRoot is 1.
 void MarkClToRoot(TreeNode *p, int includeRoot);
+// The lock of a constrained clade moves from the node that roots it no longer
+// to the node that roots it now; the node left unlocked gets lockID -1.
+void PassLock(TreeNode *from, TreeNode *to);
 // A model parameter changed: upDateCl and upDateTi on every node of the tree
 // of every division of the parameter in the chain's current state copy.
 void MarkParamTreesForUpdate(Param *param, int chain);
@@ -224,8 +227,12 @@ int Move_OmegaPos(Param *param, int chain, int *seed, double *lnPriorRatio, doub
 // with the Jacobian of the ratios; under M10 the per-category probabilities
 // follow the two class weights.
 int Move_OmegaCat(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio, double *mvp);
-// M10 (mvp[0] lambda): one of the beta's two numbers multiplied within
-// [0.05, 100] and the beta-category omegas recomputed; one of the gamma's
+// The interval of M10's beta numbers (isGamma 0) or gamma numbers (isGamma
+// 1) under the settings of the parameter's first division: [0.05, 100],
+// narrowed to the interval of their prior when it is uniform.
+void GetM10Bounds(const Param *param, int isGamma, double *min, double *max);
+// M10 (mvp[0] lambda): one of the beta's two numbers multiplied within its
+// interval and the beta-category omegas recomputed; one of the gamma's
 // shape and rate multiplied the same way, rejected (abortMove) when the
 // gamma's 95% point would exceed 100, and the gamma-category omegas set to 1
 // plus the category means (1 when these cannot be computed).

@@ -1,5 +1,6 @@
 // Start-up and the command loop, command-name completion, quit and version.
 #include "shell/shell.h"
+#include "numeric/numeric.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -27,6 +28,7 @@ static char cmdStr[CMD_STRING_LENGTH];
 
 int ProgramMain(int argc, char **argv)
 {
+    SetDoublePrecision();
     // Unbuffered, so that answers read with stdio and lines read by readline
     // take their characters from standard input in order.
     setvbuf(stdin, nullptr, _IONBF, 0);

@@ -122,7 +122,7 @@ int PrintSumtTable()
         LogPrint("   Filename        <name>                   %s<.tree<i>.run<i>.t>\n", s.fileName);
     LogPrint("   Displaygeq      <number>                 %1.2lf                               \n", s.displayGeq);
     LogPrint("   Contype         Halfcompat/Allcompat     %s\n", s.conType);
-    LogPrint("   Calctreeprobs   Yes/No                   %s                                  \n", YesNo(s.calcTrprobs));
+    LogPrint("   Calctrprobs     Yes/No                   %s                                  \n", YesNo(s.calcTrprobs));
     LogPrint("   Showtreeprobs   Yes/No                   %s                                  \n", YesNo(s.showTreeprobs));
     LogPrint("%81s\n", "");
     return 0;

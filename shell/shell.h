@@ -177,11 +177,6 @@ int ReadDouble(const char *tkn, double *value);
 // dstSize bytes, else 1 and dst is left unchanged.
 int CopyBounded(char *dst, size_t dstSize, const char *src);
 
-// The handler of every command and parameter whose code is not in the
-// program yet: prints "   This command is not available yet" and fails.
-int NotAvailableCommand();
-int NotAvailableParm(const char *parmName, const char *tkn);
-
 // ---------------------------------------------------------------------------
 // Settings records of the chain and summary commands
 // ---------------------------------------------------------------------------
@@ -380,9 +375,15 @@ struct CharacterInfo {
 // characters, so "Uniform(" with two of them and ",", ")" fits in 640 bytes.
 constexpr int CALIBRATION_NAME_SIZE = 640;
 
+// The prior of a calibration.
+constexpr int CALIBRATION_UNCONSTRAINED = 0;
+constexpr int CALIBRATION_FIXED = 1;
+constexpr int CALIBRATION_OFFSET_EXPONENTIAL = 2;
+constexpr int CALIBRATION_UNIFORM = 3;
+
 struct Calibration {
     char name[CALIBRATION_NAME_SIZE];   // the prior in printed form
-    int prior;                          // 0 Unconstrained, 1 Fixed, 2 Offsetexponential, 3 Uniform
+    int prior;                          // one of the CALIBRATION_ codes
     double max, min, offset, lambda, age;
 };
 

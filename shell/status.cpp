@@ -244,7 +244,7 @@ int DoTaxaStat()
             LogPrint("%s     %2d -- Trees with constraint \"%s\" are infinitely\n", indent, k, name);
             LogPrint("%s           more probable than those without \n", indent);
         }
-        line = "\n";
+        line.push_back('\n');
         line.append((size_t)longest, ' ');
         line += "                             Constraints\n";
         PrintLine(line);

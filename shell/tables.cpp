@@ -1,18 +1,12 @@
 // The command table and the parameter table: every command of the program is
 // a row of the first, every parameter a row of the second. The dispatcher
 // walks them; help, manual and completion list from them.
-//
-// A handler that the program does not have yet is NotAvailableCommand or
-// NotAvailableParm, which say so and fail.
 #include "shell/shell.h"
 #include "model/model.h"
 #include "mcmc/mcmc.h"
 #include "summary/summary.h"
 
 #define NO_HANDLER nullptr
-#define NOT_YET NotAvailableCommand
-#define NOT_YET_PARM NotAvailableParm
-
 
 CommandEntry commands[NUMCOMMANDS + 1] = {
     {0, "#", 0, NO_HANDLER, 1, {0},

@@ -4,8 +4,10 @@
 // likelihoods in double precision: one contiguous division, correlation 0
 // (the discrete-gamma value), a data break, excluded characters (counted as
 // predecessors), a break before excluded characters, a chain that jumps
-// over another division's characters (distances 3 and 14), and two
-// interleaved partitions sharing correlation and shape.
+// over another division's characters (distances 3 and 14), two
+// interleaved partitions sharing correlation and shape, and two with 4 and 3
+// (3 and 4) categories, whose default-linked correlations stay apart (a
+// shared one read one chain's category matrix with the other's K).
 #include <gtest/gtest.h>
 
 #include <cmath>

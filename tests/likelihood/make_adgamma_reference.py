@@ -128,10 +128,11 @@ def forward(sites, m, k):
     return lnl + np.log(alpha.sum())
 
 
-def case(rows, tree, pis, division_of, excluded=(), breaks=(), rho=RHO):
-    """pis: per division its frequencies; division_of(i) for site i (0-based)."""
-    rates = gamma_rates(SHAPE, K)
-    m = category_matrix(rho, K)
+def case(rows, tree, pis, division_of, excluded=(), breaks=(), rho=RHO, k=K):
+    """pis: per division its frequencies; division_of(i) for site i (0-based),
+    None for a site outside the chain; k categories."""
+    rates = gamma_rates(SHAPE, k)
+    m = category_matrix(rho, k)
     nchar = len(next(iter(rows.values())))
     # The distance of a site is counted from the nearest earlier site of the
     # matrix, excluded or not (the chain runs over the included sites as if
@@ -150,7 +151,7 @@ def case(rows, tree, pis, division_of, excluded=(), breaks=(), rho=RHO):
             fresh = any(b in breaks for b in range(previous + 1, i + 1))
             sites.append((like, i - nearest, fresh))
         previous = i
-    return forward(sites, m, K)
+    return forward(sites, m, k)
 
 
 def main():
@@ -190,6 +191,19 @@ def main():
     print("row Two-interleaved-partitions %.10f %s" % (case(rows, tree, [pi, pi2], alternate), two))
     print("row Two-interleaved-partitions-break %.10f databreaks 15; %s" %
           (case(rows, tree, [pi, pi2], alternate, breaks=(15,)), two))
+    # Two interleaved partitions with their own numbers of categories: the
+    # shapes differ, so each partition is a chain of its own, over every
+    # second site (distance 2), with a category matrix of its own size; the
+    # correlation is left at its default link.
+    odd = set(range(1, 41, 2))
+    even = set(range(2, 41, 2))
+    for k1, k2 in ((4, 3), (3, 4)):
+        counts = ("charset odd = 1-40\\2; charset even = 2-40\\2; partition alternate = 2: odd, even; "
+                  "set partition=alternate; lset nst=1 rates=adgamma ngammacat=%d; lset applyto=(2) ngammacat=%d; "
+                  "prset shapepr=fixed(0.5) ratecorrpr=fixed(0.6) statefreqpr=fixed(0.3,0.2,0.22,0.28);" % (k1, k2))
+        chains = (case(rows, tree, [pi], lambda i: 0 if i % 2 == 0 else None, excluded=even, k=k1) +
+                  case(rows, tree, [pi], lambda i: 0 if i % 2 == 1 else None, excluded=odd, k=k2))
+        print("row Category-counts-%d-and-%d %.10f %s" % (k1, k2, chains, counts))
 
 
 if __name__ == "__main__":

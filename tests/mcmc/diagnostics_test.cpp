@@ -88,6 +88,17 @@ protected:
             ASSERT_EQ(AddTreeToPartitionCounters(scratch, 0, run), 0);
         }
     }
+    // A fresh folder for the tree files, named from the chain file name x.
+    std::string TreeFileDir()
+    {
+        std::string dir = MakeTempDir();
+        std::string base = dir + "/x";
+        if (base.size() >= (size_t)FILENAME_LENGTH)
+            ADD_FAILURE() << "the folder name is too long: " << dir;
+        else
+            strcpy(chainParams.chainFileName, base.c_str());
+        return dir;
+    }
     int CountOut(const std::string &text, int run)
     {
         EXPECT_EQ(ParseTreeString(scratch, text.c_str()), 0) << text;
@@ -423,10 +434,7 @@ std::string TreeFile(const std::vector<std::string> &trees, int firstGen = 1)
 TEST_F(Diagnostics, AnAppendedTreeFileCountsOnlyItsLastBlock)
 {
     SetUpRun(4, 2, 0);
-    std::string dir = MakeTempDir();
-    std::string base = dir + "/x";
-    ASSERT_LT(base.size(), (size_t)FILENAME_LENGTH);
-    strcpy(chainParams.chainFileName, base.c_str());
+    std::string dir = TreeFileDir();
     // Run 1's file was appended to: an earlier block of other trees, then the
     // block of this run.
     WriteFile(dir, "x.run1.t",
@@ -441,7 +449,7 @@ TEST_F(Diagnostics, AnAppendedTreeFileCountsOnlyItsLastBlock)
     CountIn("(2,(3,4),1)", 1);
     CountIn("(3,(2,4),1)", 1);
 
-    FILE *fp = fopen((base + ".run1.t").c_str(), "r");
+    FILE *fp = fopen((dir + "/x.run1.t").c_str(), "r");
     char line[200];
     long position = FindLastBeginLine(fp, line, sizeof(line));
     fgets(line, sizeof(line), fp);
@@ -461,6 +469,27 @@ TEST_F(Diagnostics, AnAppendedTreeFileCountsOnlyItsLastBlock)
 
     // A file that ends before the last tree asked for fails.
     EXPECT_EQ(RemoveTreeSamples(3, 4), 1);
+}
+
+// Counting the same samples in again restores the counts that counting
+// them out took away, also of the splits that had gone from the tree.
+TEST_F(Diagnostics, AddTreeSamplesUndoesRemoveTreeSamples)
+{
+    SetUpRun(4, 2, 0);
+    std::string dir = TreeFileDir();
+    WriteFile(dir, "x.run1.t", TreeFile({"(2,(3,4),1)", "(3,(2,4),1)", "(2,(3,4),1)"}) + "end;\n");
+    WriteFile(dir, "x.run2.t", TreeFile({"(3,(2,4),1)", "(3,(2,4),1)", "(2,(3,4),1)"}) + "end;\n");
+    CountIn("(2,(3,4),1)", 0, 2);
+    CountIn("(3,(2,4),1)", 0);
+    CountIn("(3,(2,4),1)", 1, 2);
+    CountIn("(2,(3,4),1)", 1);
+    const std::map<std::string, std::vector<int>> before = Splits();
+    ASSERT_EQ(before.size(), 2u);
+
+    ASSERT_EQ(RemoveTreeSamples(1, 2), 0);
+    EXPECT_EQ(Splits(), (std::map<std::string, std::vector<int>>{{"{3,4}", {1, 1}}}));
+    ASSERT_EQ(AddTreeSamples(1, 2), 0);
+    EXPECT_EQ(Splits(), before);
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // Runs of the real cld under Data=No and with data, each move isolated with
 // props: the sample files (their exact heads, the generations sampled, the
 // tree lengths, the translate block), reproducibility from the seeds, the
-// questions after Ctrl-C and at the last generation, and the likelihood
-// carried along by the loop against an independent evaluation.
+// questions after Ctrl-C and at the last generation, the likelihood carried
+// along by the loop against an independent evaluation, and the end-of-run
+// report of heated chains with data.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -457,5 +459,123 @@ INSTANTIATE_TEST_SUITE_P(Moves, WithData, ::testing::Values(kLocalRow, kMultipli
                              return std::string(i.param == kLocalRow ? "local"
                                                 : i.param == kMultiplierRow ? "multiplier" : "nodeslider");
                          });
+
+// ---------------------------------------------------------------------------
+// The end-of-run report of heated chains, with data
+// ---------------------------------------------------------------------------
+// One progress line of printAll: per chain position its log likelihood after
+// the generation's moves and swaps, and whether it then holds the cold slot.
+struct ProgressEntry {
+    double lnL;
+    bool cold;
+};
+
+std::vector<ProgressEntry> ProgressEntries(const std::string &line)
+{
+    std::vector<ProgressEntry> entries;
+    std::istringstream in(line.substr(line.find(" -- ") + 4));
+    std::string word;
+    while (in >> word && word != "--") {
+        if (word == "*")
+            continue;
+        entries.push_back({std::stod(word.substr(1, word.size() - 2)), word[0] == '['});
+    }
+    return entries;
+}
+
+struct HeatedCase {
+    const char *name;
+    int runs;
+};
+
+std::ostream &operator<<(std::ostream &os, const HeatedCase &c) { return os << c.name; }
+
+class HeatedReport : public ::testing::TestWithParam<HeatedCase> {};
+
+// Several heated chains swapping every generation, the progress line printed
+// every generation with every chain. A chain's best is counted for the slot
+// it holds while it moves, which is the slot of the line before: the best of
+// each run's cold slot is then the largest value, over the generations, of
+// the chain that was bracketed on the line before. It is not the best of any
+// one chain position, and the runs' bests differ, so a report that took
+// another slot or a chain position would print another number.
+TEST_P(HeatedReport, BestStatesOfTheColdSlotsAndTheHeadingsOfEverySlot)
+{
+    const HeatedCase &c = GetParam();
+    const int nChains = 3, nGen = 300;
+    std::string dir = MakeTempDir();
+    WriteFile(dir, "eight.nex", kEightTaxa);
+    std::string file = WriteFile(
+        dir, "run.nex",
+        "#NEXUS\nbegin cladora;\nset autoclose=yes nowarnings=yes autooverwrite=yes;\nexecute eight.nex;\n"
+        "mcmc nruns=" + std::to_string(c.runs) + " nchains=3 temp=0.5 swapfreq=1 allchains=yes printall=yes "
+        "printfreq=1 mcmcdiagn=no ngen=300 samplefreq=100 seed=21 swapseed=22 filename=r;\nend;\n");
+    CldResult r = RunCld({file}, "", dir);
+    ASSERT_EQ(r.status, 0) << r.out;
+
+    std::vector<std::vector<ProgressEntry>> lines;    // per generation
+    for (const std::string &line : Lines(r.out)) {
+        if (line.find(" -- [") != std::string::npos || line.find(" -- (") != std::string::npos)
+            lines.push_back(ProgressEntries(line));
+    }
+    ASSERT_EQ((int)lines.size(), nGen) << r.out;
+    std::vector<double> coldBest(c.runs, -1e300), positionBest(c.runs, -1e300);
+    std::vector<int> coldHolder(c.runs, 0);    // chain position, within its run, that starts cold
+    for (const std::vector<ProgressEntry> &entries : lines) {
+        ASSERT_EQ((int)entries.size(), c.runs * nChains);
+        for (int run = 0; run < c.runs; run++) {
+            const ProgressEntry *e = &entries[(size_t)(run * nChains)];
+            coldBest[run] = std::max(coldBest[run], e[coldHolder[run]].lnL);
+            positionBest[run] = std::max(positionBest[run], e[0].lnL);
+            for (int k = 0; k < nChains; k++)
+                if (e[k].cold)
+                    coldHolder[run] = k;
+        }
+    }
+
+    std::string expected;
+    char text[200];
+    for (int run = 0; run < c.runs; run++) {
+        EXPECT_GT(std::fabs(coldBest[run] - positionBest[run]), 0.01) << "run " << run + 1;
+        if (c.runs == 1)
+            snprintf(text, sizeof(text), "      Likelihood of best state for \"cold\" chain was %1.2lf\n",
+                     coldBest[run]);
+        else
+            snprintf(text, sizeof(text), "      Likelihood of best state for \"cold\" chain of run %d was %1.2lf\n",
+                     run + 1, coldBest[run]);
+        expected += text;
+    }
+    if (c.runs == 2) {
+        EXPECT_GT(std::fabs(coldBest[0] - coldBest[1]), 0.01);
+    }
+    EXPECT_NE(r.out.find(expected), std::string::npos) << expected << r.out;
+
+    // Every slot's table in slot order: the cold slot of a run, then its
+    // heated slots.
+    std::string headings;
+    for (const std::string &line : Lines(r.out))
+        if (line.find("Acceptance rates for the moves") != std::string::npos)
+            headings += line + "\n";
+    std::string expectedHeadings;
+    for (int run = 0; run < c.runs; run++)
+        for (int k = 0; k < nChains; k++) {
+            if (k == 0 && c.runs == 1)
+                snprintf(text, sizeof(text), "      Acceptance rates for the moves in the \"cold\" chain:\n");
+            else if (k == 0)
+                snprintf(text, sizeof(text), "      Acceptance rates for the moves in the \"cold\" chain of run %d:\n",
+                         run + 1);
+            else if (c.runs == 1)
+                snprintf(text, sizeof(text), "      Acceptance rates for the moves in chain %d (heated):\n", k + 1);
+            else
+                snprintf(text, sizeof(text), "      Acceptance rates for the moves in chain %d of run %d (heated):\n",
+                         k + 1, run + 1);
+            expectedHeadings += text;
+        }
+    EXPECT_EQ(headings, expectedHeadings);
+    EXPECT_EQ(CountOf(r.out, "         With prob.  Chain accepted changes to\n"), c.runs * nChains);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, HeatedReport, ::testing::Values(HeatedCase{"OneRun", 1}, HeatedCase{"TwoRuns", 2}),
+                         [](const ::testing::TestParamInfo<HeatedCase> &i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -162,10 +162,12 @@ TEST(PriorSampling, MultiplierAcceptanceUnderTheExponentialPrior)
         size_t at = s.result.out.find(tail, s.result.out.find("Acceptance rates for the moves"));
         ASSERT_NE(at, std::string::npos) << s.result.out;
         double rate = std::strtod(s.result.out.substr(at - 6, 6).c_str(), nullptr);
-        if (!CLD_SANITIZED)
+        if (!CLD_SANITIZED) {
             EXPECT_NEAR(rate, 87.4, 0.5);
-        if (!CLD_SANITIZED)
+        }
+        if (!CLD_SANITIZED) {
             EXPECT_TRUE(MeanMatches(AfterBurnin(s.p.Column("TL"), 0.1), 0.7, "TL"));
+        }
     }
 }
 

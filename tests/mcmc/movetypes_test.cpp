@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -62,14 +61,6 @@ TEST_P(MoveTypeRowTest, RowHasItsPublishedValues)
     }
     EXPECT_EQ(mt.parsimonyBased, e.parsimonyBased);
     EXPECT_EQ(mt.level, e.level);
-    // Rows whose proposal exists are checked with their moves (tests/proposals).
-    static const std::set<int> withProposal = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18,
-                                               19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40,
-                                               41, 42, 43, 44, 45, 46, 47, 48, 49, 50};
-    if (withProposal.count(e.row) == 0)
-        EXPECT_EQ(mt.proposalFn, nullptr);
-    else
-        EXPECT_NE(mt.proposalFn, nullptr);
 }
 
 const char *const kLambda = "multiplier tuning parameter (lambda)";
@@ -116,10 +107,14 @@ INSTANTIATE_TEST_SUITE_P(
                  {"exponential parameter (lambda_e)", 10, 0.00001, 10000}},
                 0, 3}));
 
-TEST(MoveTypeTable, FiftyOneRowsThenEmptySlots)
+TEST(MoveTypeTable, FiftyOneRowsWithTheirProposalsThenEmptySlots)
 {
     SetUpMoveTypes();
     EXPECT_EQ(numMoveTypes, 51);
+    // The generation loop calls the proposal of every move in use unchecked;
+    // each proposal is tested with its move (tests/proposals).
+    for (int i = 0; i < 51; i++)
+        EXPECT_NE(moveTypes[i].proposalFn, nullptr) << "row " << i;
     for (int i = 51; i < 100; i++) {
         const MoveType &mt = moveTypes[i];
         EXPECT_EQ(mt.proposalFn, nullptr);

@@ -47,11 +47,8 @@ TEST_P(EveryKindOfParameter, GetsPastTheStartValuesAndLeavesNothingAllocated)
     CldResult r = RunModel(GetParam().commands);
     for (const char *failure : kOwnFailures)
         EXPECT_EQ(r.out.find(failure), std::string::npos) << failure << "\n" << r.out;
-    // The set-up went on to the trees and the moves, and stopped at a later
-    // step or ran.
-    EXPECT_TRUE(r.out.find("   The MCMC sampler will use the following moves:\n") != std::string::npos ||
-                r.out.find(" is not available yet\n") != std::string::npos)
-        << r.out;
+    // The set-up went on to the trees and the moves, and ran.
+    EXPECT_NE(r.out.find("   The MCMC sampler will use the following moves:\n"), std::string::npos) << r.out;
     EXPECT_EQ(r.status, 0) << r.out;
 }
 

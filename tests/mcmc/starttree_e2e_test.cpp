@@ -136,10 +136,6 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"UnrootedUserTreeUnderAClock",
                     kUserUnrooted + "\nprset brlenspr=clock:uniform;\nmcmcp startingtree=user;",
                     {"      User tree is unrooted but this analysis requires a rooted starting tree\n"}},
-        RefusalCase{"UserTreeBreaksAConstraint",
-                    kUserUnrooted + "\nconstraint c1 100 = B C;\nprset topologypr=constraints(c1);\nmcmcp startingtree=user;",
-                    {"      Tree breaks defined constraint with index 0\n",
-                     "      User tree cannot be used as starting tree because it does not fulfil constraints\n"}},
         // Five taxa in use: of the three interior nodes the one next to the
         // root is never chosen and two constraints lock the others.
         RefusalCase{"PerturbationsWithEveryNodeLocked",
@@ -162,17 +158,6 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"TooFewTaxaRooted", "delete 3-6;\nprset brlenspr=clock:uniform;",
                     {"      There must be at least three taxa in the analysis\n"}}),
     [](const ::testing::TestParamInfo<RefusalCase> &info) { return std::string(info.param.name); });
-
-TEST(StartTreeRefusals, OverlappingConstraintsFailWithoutAMessageOfTheirOwn)
-{
-    CldResult r = RunCommands("constraint c1 100 = A B C;\nconstraint c2 100 = C D;\n"
-                              "prset topologypr=constraints(c1,c2);\n" + std::string(kRun) + ";");
-    size_t patterns = r.out.find("      Division 1 has");
-    ASSERT_NE(patterns, std::string::npos) << r.out;
-    size_t lineEnd = r.out.find('\n', patterns);
-    const std::string next = "      Error in command \"Mcmc\"\n";
-    EXPECT_EQ(r.out.substr(lineEnd + 1, next.size()), next) << r.out;
-}
 
 // The warnings clear the constraints' flags in the settings, so a second run
 // (typed after the file) neither warns nor enforces them again.

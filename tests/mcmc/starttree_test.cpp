@@ -75,11 +75,13 @@ void ExpectValidTree(const Tree *t, bool interiorInPassOrder = true)
         EXPECT_NE(p->right, nullptr);
         EXPECT_NE(p->anc, nullptr);
         EXPECT_GE(p->index, n);   // interior nodes numbered from n up
-        if (interiorInPassOrder)
+        if (interiorInPassOrder) {
             EXPECT_EQ(p->index, n + i);   // random trees: in down-pass order
+        }
     }
-    if (t->isRooted == 0)
+    if (t->isRooted == 0) {
         EXPECT_EQ(t->root->index, localOutGroup);
+    }
 }
 
 struct RandomCase {
@@ -109,11 +111,14 @@ TEST_P(RandomTreeTest, BinaryNumberedWithStartLengths)
         ExpectValidTree(t);
         if (c.isRooted == 0) {
             for (int i = 0; i < t->nNodes; i++)
-                if (t->nodes[i].anc != nullptr)
+                if (t->nodes[i].anc != nullptr) {
                     EXPECT_EQ(t->nodes[i].length, 0.1);
+                }
         } else {
-            // Depth: the levels of the longest path to a tip times 0.01
-            // in single precision; lengths are differences of depths.
+            // Depth: the levels of the longest path to a tip (the node's
+            // level count x) times 0.01 in single precision; lengths are
+            // differences of depths. So every interior depth is positive and
+            // below its ancestor's, the top node's the highest.
             for (int i = 0; i < t->nNodes; i++) {
                 TreeNode *p = t->allDownPass[i];
                 if (p == t->root) {
@@ -132,6 +137,12 @@ TEST_P(RandomTreeTest, BinaryNumberedWithStartLengths)
                         stack.push_back({q->right, d + 1});
                 }
                 EXPECT_NEAR(p->nodeDepth, levels * 0.009999999776482582, 1e-15);
+                if (p->left != nullptr) {
+                    EXPECT_GT(p->nodeDepth, 0.0);
+                }
+                if (p != t->root->left) {
+                    EXPECT_LT(p->nodeDepth, p->anc->nodeDepth);
+                }
                 if (p == t->root->left)
                     EXPECT_EQ(p->length, 0.0);
                 else
@@ -311,8 +322,9 @@ TEST_P(ConstrainedTreeTest, EnforcedCladesAreLockedInOrder)
             EXPECT_EQ(holders, 1) << "lock " << m;
         }
         for (int i = 0; i < t->nNodes; i++)
-            if (t->nodes[i].isLocked == 0)
+            if (t->nodes[i].isLocked == 0) {
                 EXPECT_EQ(t->nodes[i].lockID, -1);
+            }
         if (t->isRooted == 0) {
             EXPECT_EQ(t->root->index, localOutGroup);
             EXPECT_NE(t->root->left->anc, nullptr);
@@ -558,8 +570,9 @@ TEST(UserStartTree, PruningKeepsTheSiblingsOwnLengthAndRenumbers)
     ExpectValidTree(r.tree, false);   // labels t<k> are those of the taxa in use
     for (int i = 0; i < r.tree->nNodes; i++) {
         TreeNode *p = &r.tree->nodes[i];
-        if (IsTip(p) && p->index == 1)   // taxon t2, now the second taxon in use
+        if (IsTip(p) && p->index == 1) {   // taxon t2, now the second taxon in use
             EXPECT_DOUBLE_EQ(p->length, 0.3);
+        }
         EXPECT_EQ(p->memoryIndex, i);
     }
     FreeTree(r.tree);
@@ -576,8 +589,9 @@ TEST(UserStartTree, NoPerturbationKeepsTheTopologyAndZeroLengthsAreRaised)
     ASSERT_EQ(r.built.result, 0) << r.built.out;
     EXPECT_EQ(TopologyKey(r.tree), TopologyKey(userTree));
     for (int i = 0; i < r.tree->nNodes; i++)
-        if (r.tree->nodes[i].anc != nullptr)
+        if (r.tree->nodes[i].anc != nullptr) {
             EXPECT_GE(r.tree->nodes[i].length, BRLENS_MIN);
+        }
     FreeTree(r.tree);
 }
 
@@ -591,8 +605,9 @@ TEST(UserStartTree, UnrootedWithoutLengthsGetsOneTenthInSinglePrecision)
     UserRun r = BuildUser(0);
     ASSERT_EQ(r.built.result, 0) << r.built.out;
     for (int i = 0; i < r.tree->nNodes; i++)
-        if (r.tree->nodes[i].anc != nullptr)
+        if (r.tree->nodes[i].anc != nullptr) {
             EXPECT_EQ(r.tree->nodes[i].length, 0.10000000149011612);
+        }
     FreeTree(r.tree);
 }
 
@@ -616,8 +631,9 @@ TEST(UserStartTree, PerturbationsLeaveLockedCladesAndLengthsSound)
         EXPECT_TRUE(std::find(key.begin(), key.end(), 0x70u) != key.end());
         topologies.insert(key);
         for (int i = 0; i < r.tree->nNodes; i++)
-            if (r.tree->nodes[i].anc != nullptr)
+            if (r.tree->nodes[i].anc != nullptr) {
                 EXPECT_GE(r.tree->nodes[i].length, BRLENS_MIN);
+            }
         FreeTree(r.tree);
     }
     EXPECT_GT(topologies.size(), 5u);   // the perturbations do move the tree
@@ -690,8 +706,9 @@ TEST(UserStartTree, RootedClockLengthsAreKeptWithTheirDepths)
     EXPECT_EQ(r.tree->root->nodeDepth, 0.0);
     for (int i = 0; i < r.tree->nNodes; i++) {
         TreeNode *p = &r.tree->nodes[i];
-        if (p->anc != nullptr && p != top)
+        if (p->anc != nullptr && p != top) {
             EXPECT_DOUBLE_EQ(p->length, p->anc->nodeDepth - p->nodeDepth);
+        }
     }
     FreeTree(r.tree);
 
@@ -739,10 +756,15 @@ TEST_P(UserRefusalTest, FailsWithItsMessages)
         for (int taxon : c.constraints[k])
             taxa.info[(size_t)taxon].constraints[k] = 1;
     }
+    // The names of the constraints, which a refusal gives.
+    std::string names = "first|second|";
+    char *savedNames = constraintNames;
+    constraintNames = names.data();
     chainParams.numStartPerts = c.perts;
     bool constrained = !c.constraints.empty();
     UserRun r = BuildUser(c.isRooted, c.isCalibrated, constrained ? flags : nullptr, numDefinedConstraints);
     chainParams.numStartPerts = 0;
+    constraintNames = savedNames;
     EXPECT_EQ(r.built.result, 1);
     std::string expected;
     for (const std::string &line : c.lines)
@@ -760,8 +782,8 @@ INSTANTIATE_TEST_SUITE_P(
                     {"   A user tree has not been defined to start chain"}},
         UserRefusal{"UnrootedUnderAClock", "(((t0,t1),t2),(t3,t4))", 0, 1, 0, {}, 0, {}, 0,
                     {"   User tree is unrooted but this analysis requires a rooted starting tree"}},
-        UserRefusal{"BreaksAConstraint", "(((t0,t1),t2),(t3,t4))", 0, 0, 0, {}, 0, {{1, 2}}, 0,
-                    {"   Tree breaks defined constraint with index 0",
+        UserRefusal{"BreaksAConstraint", "(((t0,t1),t2),(t3,t4))", 0, 0, 0, {}, 0, {{0, 1}, {1, 2}}, 0,
+                    {"   Tree breaks defined constraint \"second\"",
                      "   User tree cannot be used as starting tree because it does not fulfil constraints"}},
         // Five taxa unrooted: three interior nodes, the one next to the
         // root is never chosen, and two constraints lock the others.

@@ -1,6 +1,6 @@
 // Chain swaps in process on hand-set chain states: the pairs tried, the
 // acceptance against its closed form, the counts by chain position and the
-// reweighted likelihoods.
+// reweighted likelihoods, of the chains and of their divisions.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -204,18 +204,19 @@ TEST_F(Swaps, DescendAllTriesEveryAdjacentPairFromTheTop)
 // ---------------------------------------------------------------------------
 // Reweighting
 // ---------------------------------------------------------------------------
-// A division's Likelihood slot that gives, for chain c under the weight row
-// w, the log likelihood -(10 c + w) - 1, and checks where it is called.
+// A division's Likelihood slot that gives, for division d of chain c under
+// the weight row w, the log likelihood -(10 c + w) - 1 - 100 d, and checks
+// where it is called.
 std::vector<Tree> *slotTrees = nullptr;
 int slotCalls = 0;
 
 int FakeLikelihood(TreeNode *p, int division, int chain, double *lnL, int whichSitePats)
 {
     slotCalls++;
-    EXPECT_EQ(division, 0);
+    EXPECT_LT(division, numCurrentDivisions);
     Tree *t = &(*slotTrees)[(size_t)(2 * chain + curState[chain])];
     EXPECT_EQ(p, t->root->left);
-    *lnL = -(10.0 * chain + whichSitePats) - 1.0;
+    *lnL = -(10.0 * chain + whichSitePats) - 1.0 - 100.0 * division;
     return 0;
 }
 
@@ -239,9 +240,11 @@ protected:
         numTrees = 1;
         brlens.treeIndex = 0;
         numCurrentDivisions = 1;
-        savedInfo = modelInfo[0];
-        modelInfo[0].Likelihood = FakeLikelihood;
-        modelInfo[0].brlens = &brlens;
+        for (int d = 0; d < 2; d++) {
+            savedInfo[d] = modelInfo[d];
+            modelInfo[d].Likelihood = FakeLikelihood;
+            modelInfo[d].brlens = &brlens;
+        }
         slotTrees = &trees;
         slotCalls = 0;
         for (int j = 0; j < chains; j++)
@@ -249,7 +252,8 @@ protected:
     }
     void TearDown() override
     {
-        modelInfo[0] = savedInfo;
+        modelInfo[0] = savedInfo[0];
+        modelInfo[1] = savedInfo[1];
         mcmcTree = savedTrees;
         numTrees = savedNumTrees;
         numCurrentDivisions = savedDivisions;
@@ -260,7 +264,7 @@ protected:
     std::vector<TreeNode> nodes;
     std::vector<Tree> trees;
     Param brlens{};
-    ModelInfo savedInfo;
+    ModelInfo savedInfo[2];
     Tree *savedTrees = nullptr;
     int savedNumTrees = 0, savedDivisions = 0;
 };
@@ -309,6 +313,31 @@ TEST_F(ReweightedSwaps, OnlyAnAcceptedSwapReplacesTheLikelihoods)
     ASSERT_EQ(TrySwapChains(0, 1, &seed), 0);
     EXPECT_EQ(ids, (std::vector<int>{1, 0}));
     EXPECT_EQ(lnL, (std::vector<double>{500.0, -11.0}));
+}
+
+// Two divisions: an accepted swap stores each division's value under the
+// chain's new weights in its current state copy, so that they add up to the
+// chain's new likelihood; the other copy keeps what it had.
+TEST_F(ReweightedSwaps, AnAcceptedSwapStoresEveryDivisionsValue)
+{
+    SetUpDivision(2);
+    numCurrentDivisions = 2;
+    for (int d = 0; d < 2; d++)
+        for (int j = 0; j < 2; j++)
+            modelInfo[d].lnLike[j][0] = modelInfo[d].lnLike[j][1] = 7.0;
+    lnL = {-1000.0, -5.0};
+    int seed = 1;
+    ASSERT_EQ(TrySwapChains(0, 1, &seed), 0);
+    ASSERT_EQ(ids, (std::vector<int>{1, 0}));
+    // Chain 0 (copy 0) under row 1: -2 and -102; chain 1 (copy 1) under row
+    // 0: -11 and -111.
+    EXPECT_EQ(lnL, (std::vector<double>{-104.0, -122.0}));
+    EXPECT_EQ(modelInfo[0].lnLike[0][0], -2.0);
+    EXPECT_EQ(modelInfo[1].lnLike[0][0], -102.0);
+    EXPECT_EQ(modelInfo[0].lnLike[1][1], -11.0);
+    EXPECT_EQ(modelInfo[1].lnLike[1][1], -111.0);
+    EXPECT_EQ(modelInfo[0].lnLike[0][1], 7.0);
+    EXPECT_EQ(modelInfo[1].lnLike[1][0], 7.0);
 }
 
 // Without data every likelihood of the run is 0: the slots are not called,

@@ -135,8 +135,9 @@ public:
         top->length = 0.0;
         t->root = root;
         FillTreeDownPass(t);
-        if (unrootAt >= 0)
+        if (unrootAt >= 0) {
             EXPECT_EQ(DerootTree(t, unrootAt), 0);
+        }
         *hasLengths = hasLengths_;
         return t;
     }

@@ -129,13 +129,15 @@ TEST(PruneTree, RemovesDeletedTipsCompactsAndRenumbers)
     for (int i = 0; i < t->nNodes; i++) {
         TreeNode *p = &t->nodes[i];
         if (!IsTip(p) && p->left != nullptr && p->right != nullptr && IsTip(p->left) && IsTip(p->right) &&
-            CladeOf(p) == 0xCu)
+            CladeOf(p) == 0xCu) {
             EXPECT_DOUBLE_EQ(p->length, 0.9);
+        }
     }
     for (int i = 0; i < t->nNodes; i++) {
         TreeNode *p = t->allDownPass[i];
-        if (!IsTip(p))
+        if (!IsTip(p)) {
             EXPECT_GE(p->index, 4);
+        }
     }
     FreeTree(t);
 }
@@ -174,8 +176,9 @@ TEST(GetDistancesFromNode, PathLengthsFromOneTip)
     std::map<int, double> expected = {{0, 8 + 36 + 1}, {1, 8 + 36 + 2}, {2, 0}, {3, 24}};
     for (int i = 0; i < t->nNodes; i++) {
         TreeNode *p = &t->nodes[i];
-        if (IsTip(p) || p->anc == nullptr)
+        if (IsTip(p) || p->anc == nullptr) {
             EXPECT_DOUBLE_EQ(p->dist, expected[p->index]) << p->index;
+        }
     }
     FreeTree(t);
 }

@@ -114,6 +114,17 @@ INSTANTIATE_TEST_SUITE_P(
                           modelParams[1].shapeUniform[1] = 200.0 + 5e-6;
                       },
                       {{P_PI, {1, 1}}, {P_SHAPE, {2, 2}}, {P_TOPOLOGY, {3, 3}}, {P_BRLENS, {4, 4}}}},
+        NumberingCase{"AdgammaCorrelationsOfDifferentCategoryCountsDiffer",
+                      {DNA, DNA},
+                      [] {
+                          SetRates("Adgamma");
+                          modelParams[1].ngammacat = 3;
+                      },
+                      {{P_PI, {1, 1}}, {P_SHAPE, {2, 3}}, {P_CORREL, {4, 5}}, {P_TOPOLOGY, {6, 6}}, {P_BRLENS, {7, 7}}}},
+        NumberingCase{"AdgammaCorrelationsOfEqualCategoryCountsAreShared",
+                      {DNA, DNA},
+                      [] { SetRates("Adgamma"); },
+                      {{P_PI, {1, 1}}, {P_SHAPE, {2, 2}}, {P_CORREL, {3, 3}}, {P_TOPOLOGY, {4, 4}}, {P_BRLENS, {5, 5}}}},
         NumberingCase{"PinvarBoundsDifferingByExactlyTheTolerance",
                       {DNA, DNA},
                       [] {

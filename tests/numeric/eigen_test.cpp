@@ -1,7 +1,7 @@
 // Eigen systems of rate matrices with known spectra, reconstruction of the
 // matrix from its eigen system, transition probabilities against the closed
-// forms of the JC69, K80 and F81 models and of a cyclic (complex) model, and
-// the failure paths of the decomposition.
+// forms of the JC69, K80 and F81 models, of the doublet of two JC69 sites and
+// of a cyclic (complex) model, and the failure paths of the decomposition.
 #include "numeric/numeric.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +16,10 @@
 #include <unistd.h>
 
 namespace {
+
+// The program sets the precision of double arithmetic at start, and so do
+// these tests; it matters where they are compiled for the x87 unit.
+const int precisionSet = (SetDoublePrecision(), 1);
 
 // The matrices and vectors of one decomposition.
 struct EigenSystem {
@@ -158,6 +162,35 @@ TEST(GetEigens, JukesCantorTransitionProbabilities)
             }
             EXPECT_NEAR(row, 1.0, 1e-14);
         }
+    }
+}
+
+// The doublet matrix of two Jukes-Cantor sites (16 states, a change at one
+// site at a time): eigenvalues 0, -2/3 six times and -4/3 nine times, and
+// P(t) the product of the two sites' JC69 matrices over half the length each,
+// P_JC(t / 2)(a, c) P_JC(t / 2)(b, d). Its repeated eigenvalues are where a
+// decomposition that deflates at other than double rounding (x87 arithmetic
+// at 64 bits) gets nearly dependent eigenvectors.
+TEST(GetEigens, DoubletOfTwoJukesCantorSites)
+{
+    std::vector<double> r;
+    for (int i = 0; i < 16; i++)
+        for (int j = i + 1; j < 16; j++)
+            r.push_back(i / 4 == j / 4 || i % 4 == j % 4 ? 1.0 : 0.0);
+    std::vector<double> q = ReversibleQ(16, r, std::vector<double>(16, 1.0 / 16.0));
+    EigenSystem e(16);
+    ASSERT_EQ(e.Decompose(q), 0);
+    std::vector<double> lambda = SortedCopy(e.re);
+    for (int k = 0; k < 16; k++)
+        EXPECT_NEAR(lambda[k], k < 9 ? -4.0 / 3.0 : k < 15 ? -2.0 / 3.0 : 0.0, 1e-14) << k;
+    ExpectReconstruction(e, q, 1e-14);
+    for (double t : {0.01, 0.1, 0.5, 2.0}) {
+        double x = std::exp(-4.0 * (t / 2.0) / 3.0);
+        double same = 0.25 + 0.75 * x, other = 0.25 - 0.25 * x;
+        for (int i = 0; i < 16; i++)
+            for (int j = 0; j < 16; j++)
+                EXPECT_NEAR(e.P(i, j, t), (i / 4 == j / 4 ? same : other) * (i % 4 == j % 4 ? same : other), 1e-14)
+                    << i << "," << j << " t " << t;
     }
 }
 

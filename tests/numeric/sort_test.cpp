@@ -66,8 +66,9 @@ TEST(SortDoubleArray, ThousandDrawsComeOutOrderedWithTheSameValues)
     SortDoubleArray(a.data(), 1000);
     double sorted = 0.0;
     for (size_t i = 0; i < a.size(); i++) {
-        if (i > 0)
+        if (i > 0) {
             ASSERT_LE(a[i - 1], a[i]);
+        }
         sorted += a[i];
     }
     EXPECT_NEAR(sorted, sum, 1e-9);

@@ -42,8 +42,9 @@ TEST_P(ReflectMultipliedTest, LandsWithinBothBoundsOrRefuses)
     const ReflectCase &c = GetParam();
     double x = c.x;
     ASSERT_EQ(ReflectMultiplied(&x, c.min, c.max), c.result);
-    if (c.result == 0)
+    if (c.result == 0) {
         EXPECT_NEAR(x, c.expected, 1e-12 * c.expected);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -67,8 +68,9 @@ TEST_P(ReflectSlidTest, LandsWithinBothBoundsOrRefuses)
     const ReflectCase &c = GetParam();
     double x = c.x;
     ASSERT_EQ(ReflectSlid(&x, c.min, c.max), c.result);
-    if (c.result == 0)
+    if (c.result == 0) {
         EXPECT_NEAR(x, c.expected, 1e-12);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -81,12 +83,12 @@ INSTANTIATE_TEST_SUITE_P(
                       ReflectCase{"infinite_refused", INFINITY, 0.0, 1.0, 1, 0.0}),
     [](const ::testing::TestParamInfo<ReflectCase> &i) { return std::string(i.param.label); });
 
-TEST(MultiplierProposal, ReportsTheLogRatioAfterReflectionAndRefusesZero)
+TEST(MultiplierProposal, ReportsTheLogRatioAfterReflectionAndRefusesZeroAndOverflow)
 {
     int seed = 7;
     double v = -1.0, ratio = -1.0;
-    // A huge tuning value overflows the multiplier: the move is abandoned,
-    // nothing written, and the loop does not spin on inf and 0.
+    // An old value of 0 cannot be multiplied: the move is abandoned and
+    // nothing is written.
     int s2 = 7;
     EXPECT_EQ(MultiplierProposal(0.0, 1.0, 0.1, 1.0, &s2, &v, &ratio), 1);
     EXPECT_EQ(v, -1.0);
@@ -97,12 +99,18 @@ TEST(MultiplierProposal, ReportsTheLogRatioAfterReflectionAndRefusesZero)
         ASSERT_LE(v, 1.0);
         ASSERT_DOUBLE_EQ(ratio, std::log(v / old));
     }
-    int s3 = 11;
-    double w = 0.0;
-    // exp(1e7 x 0.3) is infinite whichever side the draw falls.
-    int r = MultiplierProposal(0.5, 1e7, 0.1, 1.0, &s3, &w, &ratio);
-    if (r == 0)
-        EXPECT_TRUE(w >= 0.1 && w <= 1.0);
+    // A huge tuning value overflows the multiplier exp(1e7 (u - 1/2)): the
+    // first draw of seed 11 is u = 184877 / (2^31 - 1) = 8.6e-5, giving 0, and
+    // that of seed 100000 is u = 1680700000 / (2^31 - 1) = 0.78, giving
+    // infinity. Both are refused with nothing written; reflecting either
+    // would never reach the bounds.
+    for (int s : {11, 100000}) {
+        const int seedNamed = s;
+        double w = -1.0, wRatio = -1.0;
+        EXPECT_EQ(MultiplierProposal(0.5, 1e7, 0.1, 1.0, &s, &w, &wRatio), 1) << "seed " << seedNamed;
+        EXPECT_EQ(w, -1.0) << "seed " << seedNamed;
+        EXPECT_EQ(wRatio, -1.0) << "seed " << seedNamed;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -507,8 +515,9 @@ void CheckMarks(const Tree *before, const Tree *after)
         };
         below(p->left);
         below(p->right);
-        if (stale)
+        if (stale) {
             EXPECT_EQ(p->upDateCl, 1) << "node " << p->memoryIndex;
+        }
     }
 }
 

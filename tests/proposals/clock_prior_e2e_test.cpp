@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "proposals/propsrun.h"
+#include "proposals/rootednewick.h"
 
 namespace {
 
@@ -53,51 +54,6 @@ std::string Dna(int ntax)
 // 0.3 and 0.5, so S = sum k (k - 1) dt = 4.2 under the coalescent.
 const std::string kUserTree =
     "usertree = ((((A:0.1,B:0.1):0.1,C:0.2):0.1,D:0.3):0.2,E:0.5);\nmcmcp startingtree=user;";
-
-// A rooted tree read back from a sample file: per node its clade (bit i for
-// taxon i + 1), the number after its colon (a branch length in .t, an age in
-// .cal; -1 for the top node) and its children.
-struct RootedNode {
-    unsigned clade = 0;
-    double value = -1.0;
-    int left = -1, right = -1;
-};
-struct RootedTree {
-    std::vector<RootedNode> nodes;
-    int top = -1;
-};
-
-int ParseNode(const std::string &s, size_t *pos, RootedTree *t)
-{
-    RootedNode n;
-    if (s[*pos] == '(') {
-        (*pos)++;
-        n.left = ParseNode(s, pos, t);
-        (*pos)++;    // ','
-        n.right = ParseNode(s, pos, t);
-        (*pos)++;    // ')'
-        n.clade = t->nodes[n.left].clade | t->nodes[n.right].clade;
-    } else {
-        size_t end = s.find_first_of(":,)", *pos);
-        n.clade = 1u << (std::stoi(s.substr(*pos, end - *pos)) - 1);
-        *pos = end;
-    }
-    if (*pos < s.size() && s[*pos] == ':') {
-        size_t end = s.find_first_of(",)", *pos + 1);
-        n.value = std::stod(s.substr(*pos + 1, end - *pos - 1));
-        *pos = end;
-    }
-    t->nodes.push_back(n);
-    return (int)t->nodes.size() - 1;
-}
-
-RootedTree ParseRooted(const std::string &newick)
-{
-    RootedTree t;
-    size_t pos = 0;
-    t.top = ParseNode(newick, &pos, &t);
-    return t;
-}
 
 // Heights above the lowest tip from the branch lengths of a .t tree.
 std::vector<double> Heights(const RootedTree &t)
@@ -216,13 +172,16 @@ TEST_P(ClockPriorE2e, MovesSampleThePrior)
     if (!std::isnan(c.heightMean)) {
         EXPECT_TRUE(MeanMatches(height, c.heightMean, "tree height"));
         // Under an Exp(1) height, P(D < 1) = 1 - 1/e.
-        if (c.heightMean == 1.0)
+        if (c.heightMean == 1.0) {
             EXPECT_TRUE(MeanMatches(below1, 1.0 - std::exp(-1.0), "P(height < 1)"));
+        }
     }
-    if (!std::isnan(c.lowestMean))
+    if (!std::isnan(c.lowestMean)) {
         EXPECT_TRUE(MeanMatches(lowest, c.lowestMean, "lowest node depth"));
-    if (!std::isnan(c.relativeMean))
+    }
+    if (!std::isnan(c.relativeMean)) {
         EXPECT_TRUE(MeanMatches(relative, c.relativeMean, "relative depth"));
+    }
     for (const auto &[column, mean] : c.columnMeans) {
         std::vector<double> x = priorsampling::AfterBurnin(s.p.Column(column), 0.1);
         ASSERT_FALSE(x.empty()) << column;
@@ -330,15 +289,17 @@ TEST(ClockCalibratedE2e, EveryAgeStaysInItsWindow)
             depthOf[depths.nodes[i].clade] = h[i];
         ASSERT_TRUE(depthOf.count(clade)) << "the constrained clade is lost";
         for (const RootedNode &n : ages.nodes) {
-            if (n.clade == clade)
+            if (n.clade == clade) {
                 EXPECT_EQ(n.value, 2.0);
+            }
             if (n.clade == tipD) {
                 EXPECT_GE(n.value, 0.5);
                 EXPECT_LE(n.value, 1.0);
             }
             // Ages and depths are printed to six decimals.
-            if (n.value >= 0.0)
+            if (n.value >= 0.0) {
                 EXPECT_NEAR(n.value * rate[k], depthOf[n.clade], 5e-6 * (1.0 + n.value));
+            }
         }
     }
 }

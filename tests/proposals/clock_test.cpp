@@ -160,8 +160,9 @@ TEST(ClockNodeSlider, AnEmptyWindowAbandonsTheMove)
         Proposal r = ProposeAndReject(brlens, Move_NodeSliderClock, 0.05, &seed);
         ASSERT_EQ(r.result, 0);
         aborted += r.aborted;
-        if (r.aborted == 0)
+        if (r.aborted == 0) {
             EXPECT_EQ(ProposedTree()->nodes[top->memoryIndex].nodeDepth, top->nodeDepth);
+        }
     }
     EXPECT_GT(aborted, 50);
 }

@@ -30,13 +30,17 @@ constexpr int kOmegaNeu = 22;
 constexpr int kOmegaPos = 23;
 constexpr int kOmegaPur = 24;
 
+// M10's beta and gamma numbers live in the interval of their printed
+// uniform prior, Uniform(0, 20), above the moves' floor 0.05.
+constexpr double kM10Min = 0.05;
+constexpr double kM10Max = 20.0;
 // The means of M10's gamma shape and rate, uniform on the part of
-// [0.05, 100]^2 whose 95% point is at most 100: omega_reference.py, its
+// [0.05, 20]^2 whose 95% point is at most 100: omega_reference.py, its
 // output in omega_reference.txt.
-constexpr double kGammaMeanShape = 49.9303586077;
-constexpr double kGammaMeanRate = 50.3072928099;
-// U(0.05, 100).
-constexpr double kM10Mean = (0.05 + 100.0) / 2.0;
+constexpr double kGammaMeanShape = 10.0042105707;
+constexpr double kGammaMeanRate = 10.0779959787;
+// U(0.05, 20).
+constexpr double kM10Mean = (kM10Min + kM10Max) / 2.0;
 
 // Five taxa of 12 characters (4 codons) without a stop codon.
 std::string Codons()
@@ -90,6 +94,7 @@ struct OmegaCase {
     int ngen;
     std::vector<Statistic> stats;
     LineCheck check;
+    std::string printed;    // a text the run must print twice; empty for none
 };
 
 std::ostream &operator<<(std::ostream &os, const OmegaCase &c) { return os << c.label; }
@@ -115,14 +120,14 @@ std::string M3Check(const Line &l)
 }
 
 // The omegas are the beta quantiles and 1 plus the gamma category means of
-// the printed numbers (6 decimals), and the numbers lie in [0.05, 100].
+// the printed numbers (6 decimals), and the numbers lie in [0.05, 20].
 std::string M10Check(const Line &l)
 {
     double a = Col(l, "beta(alpha)"), b = Col(l, "beta(beta)");
     double shape = Col(l, "gamma(alpha)"), rate = Col(l, "gamma(beta)");
     for (double x : {a, b, shape, rate})
-        if (!(x >= 0.05 - 5e-7 && x <= 100.0 + 5e-7))
-            return "a beta or gamma number outside [0.05, 100]";
+        if (!(x >= kM10Min - 5e-7 && x <= kM10Max + 5e-7))
+            return "a beta or gamma number outside [0.05, 20]";
     if (PointGamma(0.95, shape, rate) > 100.0 + 1e-3)
         return "the gamma's 95% point above 100";
     double beta[4], gamma[4];
@@ -159,14 +164,14 @@ std::vector<OmegaCase> Cases()
           {"pi(-)", Column("pi(-)"), 1.0 / 3.0},
           {"pi(+)", Column("pi(+)"), 1.0 / 3.0},
           {"pi(-) spread", Spread("pi(-)", 1.0 / 3.0), 1.0 / 18.0}},
-         Ny98Check},
+         Ny98Check, ""},
         // omega(-) ~ Beta(2, 5), mean 2/7; omega(+) ~ U(1, 10).
         {"ny98_beta_2_5_uniform_1_10",
          kCodon + "ny98;" + kEqualFreqs + "\nprset ny98omega1pr=beta(2,5) ny98omega3pr=uniform(1,10);", ny98, 1000000,
          {{"omega(-)", Column("omega(-)"), 2.0 / 7.0},
           {"omega(+)", Column("omega(+)"), 5.5},
           {"omega(+) spread", Spread("omega(+)", 5.5), 81.0 / 12.0}},
-         Ny98Check},
+         Ny98Check, ""},
         // The prior 36 / (1 + S)^4: S / (1 + S) ~ Beta(3, 1), P(S < 1) = 1/8,
         // and omega_i / S uniform on the ordered simplex: 1/9, 5/18, 11/18.
         {"m3_defaults", kCodon + "m3;" + kEqualFreqs, m3, 1500000,
@@ -177,23 +182,25 @@ std::vector<OmegaCase> Cases()
           {"omega(3) / S", [](const Line &l) { return Col(l, "omega(3)") / M3Sum(l); }, 11.0 / 18.0},
           {"pi(1)", Column("pi(1)"), 1.0 / 3.0},
           {"pi(3)", Column("pi(3)"), 1.0 / 3.0}},
-         M3Check},
+         M3Check, ""},
         {"m3_codoncatfreqs_dirichlet_2_3_5", kCodon + "m3;" + kEqualFreqs + "\nprset codoncatfreqs=dirichlet(2,3,5);",
          {{kOmegaCat, {"10"}}}, 300000,
          {{"pi(1)", Column("pi(1)"), 0.2}, {"pi(2)", Column("pi(2)"), 0.3}, {"pi(3)", Column("pi(3)"), 0.5}},
-         M3Check},
-        // Each beta number U(0.05, 100); the gamma pair uniform where its 95%
-        // point is at most 100; the weight of the beta part U(0, 1).
+         M3Check, ""},
+        // Each beta number U(0.05, 20); the gamma pair uniform where its 95%
+        // point is at most 100; the weight of the beta part U(0, 1). The run
+        // prints the beta's and the gamma's prior.
         {"m10_defaults", kCodon + "m10;" + kEqualFreqs,
          {{kOmegaBetaM, {"2"}}, {kOmegaGammaM, {"2"}}, {kOmegaCat, {"10"}}}, 600000,
          {{"beta(alpha)", Column("beta(alpha)"), kM10Mean},
           {"beta(beta)", Column("beta(beta)"), kM10Mean},
-          {"beta(alpha) spread", Spread("beta(alpha)", kM10Mean), 99.95 * 99.95 / 12.0},
+          {"beta(alpha) spread", Spread("beta(alpha)", kM10Mean),
+           (kM10Max - kM10Min) * (kM10Max - kM10Min) / 12.0},
           {"gamma(alpha)", Column("gamma(alpha)"), kGammaMeanShape},
           {"gamma(beta)", Column("gamma(beta)"), kGammaMeanRate},
           {"pi(1)", Column("pi(1)"), 0.5},
           {"pi(1) spread", Spread("pi(1)", 0.5), 1.0 / 12.0}},
-         M10Check},
+         M10Check, "                         independent Uniform(0.00,20.00) priors\n"},
     };
 }
 
@@ -208,6 +215,9 @@ TEST_P(OmegaPriorE2e, OmegaMovesSampleTheirPrior)
         ASSERT_FALSE(s.p.rows.empty()) << s.result.out;
         EXPECT_EQ(s.result.err.find("Sanitizer"), std::string::npos) << s.result.err;
         EXPECT_EQ(s.result.err.find("runtime error"), std::string::npos) << s.result.err;
+        if (!c.printed.empty()) {
+            EXPECT_EQ(CountOf(s.result.out, c.printed), 2) << s.result.out;
+        }
         std::vector<Line> lines;
         for (const std::vector<double> &row : s.p.rows) {
             Line l;

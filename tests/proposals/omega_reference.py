@@ -2,16 +2,17 @@
 """Reference numbers of the omega-mixture prior tests (omega_prior_e2e_test.cpp).
 
 M10's gamma numbers (shape a, rate b) are uniform on the part of
-[0.05, 100]^2 where the gamma's 95% point Q(a) / b is at most 100, Q(a) being
-the 95% point of Gamma(a, 1). For each a the feasible rates are
-[max(0.05, Q(a) / 100), 100], so the means follow from one-dimensional
-integrals over a; a rejection sampler with a fixed seed checks them.
+[0.05, 20]^2 (the default prior Uniform(0, 20) above the moves' floor 0.05)
+where the gamma's 95% point Q(a) / b is at most 100, Q(a) being the 95% point
+of Gamma(a, 1). For each a the feasible rates are [max(0.05, Q(a) / 100), 20],
+so the means follow from one-dimensional integrals over a; a rejection
+sampler with a fixed seed checks them.
 Run: /usr/bin/python3 tests/proposals/omega_reference.py > tests/proposals/omega_reference.txt
 """
 import numpy as np
 from scipy import integrate, stats
 
-LO, HI, QMAX = 0.05, 100.0, 100.0
+LO, HI, QMAX = 0.05, 20.0, 100.0
 
 
 def rate_floor(a):

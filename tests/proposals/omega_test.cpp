@@ -226,8 +226,9 @@ TEST(OmegaMoves, CategoryRatioMoveSamplesTheDirichlet)
 }
 
 // The beta move recomputes the beta quantiles, the gamma move 1 plus the
-// gamma category means; the numbers stay in [0.05, 100] with a large lambda,
-// the gamma's 95% point at most 100, and the gamma omegas at least 1.
+// gamma category means; the numbers stay in [0.05, 20] (the default prior
+// Uniform(0, 20) above the floor 0.05) with a large lambda, the gamma's 95%
+// point at most 100, and the gamma omegas at least 1.
 TEST(OmegaMoves, M10MovesKeepTheirOmegasDerived)
 {
     MoveChain chain(Codons(), Codon("m10"));
@@ -252,7 +253,7 @@ TEST(OmegaMoves, M10MovesKeepTheirOmegasDerived)
         EXPECT_TRUE(AllMarked(p));
         const double *w = MoveChain::Values(p), *sub = MoveChain::SubValues(p);
         for (int i = 12; i < 16; i++)
-            ASSERT_TRUE(sub[i] >= 0.05 && sub[i] <= 100.0) << i << " " << sub[i];
+            ASSERT_TRUE(sub[i] >= 0.05 && sub[i] <= 20.0) << i << " " << sub[i];
         ASSERT_LE(PointGamma(0.95, sub[14], sub[15]), 100.0);
         double beta[4], gamma[4];
         DiscreteBeta(sub[12], sub[13], beta, 4);
@@ -269,7 +270,8 @@ TEST(OmegaMoves, M10MovesKeepTheirOmegasDerived)
     EXPECT_LT(aborted, 400);
 }
 
-// Next to the edge of the support (95% point 98.9) the gamma move proposes
+// Next to the edge of the support (95% point 98.9 at shape 10 and rate
+// 0.1588, inside the prior's interval) the gamma move proposes
 // once: two draws per call, and an infeasible proposal is rejected through
 // abortMove with the state of the copy untouched for the likelihood.
 TEST(OmegaMoves, GammaMoveProposesOnceAtTheEdge)
@@ -277,9 +279,9 @@ TEST(OmegaMoves, GammaMoveProposesOnceAtTheEdge)
     MoveChain chain(Codons(), Codon("m10"));
     ASSERT_TRUE(chain.ok) << chain.out;
     Param *p = Omega();
-    MoveChain::SubValues(p)[14] = 80.0;
-    MoveChain::SubValues(p)[15] = 0.96;
-    ASSERT_LE(PointGamma(0.95, 80.0, 0.96), 100.0);
+    MoveChain::SubValues(p)[14] = 10.0;
+    MoveChain::SubValues(p)[15] = 0.1588;
+    ASSERT_LE(PointGamma(0.95, 10.0, 0.1588), 100.0);
     int seed = 29, aborted = 0, made = 0;
     for (int g = 0; g < 400; g++) {
         MoveChain::CopyAndFlip();

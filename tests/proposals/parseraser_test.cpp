@@ -462,12 +462,14 @@ TEST_P(PieceScores, DifferFromTheWholeTreesLengthByAConstant)
             piecesOnTheLeft++;
             constantOnTheLeft += differences.size() == 1 ? 1 : 0;
         }
-        if (!GetParam().partsLeftChildRule || !onTheLeft)
+        if (!GetParam().partsLeftChildRule || !onTheLeft) {
             EXPECT_EQ(differences.size(), 1u) << "seed " << seed;
+        }
     }
     ASSERT_GT(piecesOnTheLeft, 3);
-    if (GetParam().partsLeftChildRule)
+    if (GetParam().partsLeftChildRule) {
         EXPECT_LT(constantOnTheLeft, piecesOnTheLeft);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(RootTipSets, PieceScores,

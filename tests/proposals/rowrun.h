@@ -15,14 +15,13 @@
 #include "mcmc/mcmc.h"
 #include "model/inprocess.h"
 
-// The run reads the file made of nexus and a private block of the commands,
-// then runs "mcmc <options> filename=<dir>/r;" with data=no and one chain of
-// one run unless the options say otherwise; edit, when given, changes the
-// rows just before the run. *dirOut is the folder of the sample files; the
-// result is what the run printed.
-inline std::string RunRows(const std::string &nexus, const std::string &commands, const std::vector<int> &rows,
-                           const std::string &options, std::string *dirOut, int *status = nullptr,
-                           const std::function<void()> &edit = {})
+// One whole run in process: reads the file made of nexus and a private block
+// of the commands, lets edit change the move-type table (or anything else
+// set by reading the file), then dispatches "<mcmc> filename=<dir>/r;". The
+// table and the user level are put back afterwards. *dirOut is the folder of
+// the sample files; the result is what the run printed.
+inline std::string RunInProcess(const std::string &nexus, const std::string &commands, const std::string &mcmc,
+                                std::string *dirOut, int *status = nullptr, const std::function<void()> &edit = {})
 {
     std::string dir = MakeTempDir();
     WriteFile(dir, "d.nex",
@@ -33,19 +32,32 @@ inline std::string RunRows(const std::string &nexus, const std::string &commands
         SetUpMoveTypes();
     const int savedLevel = userLevel;
     const std::vector<MoveType> saved(moveTypes, moveTypes + numMoveTypes);
-    for (int i = 0; i < numMoveTypes; i++)
-        moveTypes[i].relProposalProb = 0.0;
-    for (int r : rows)
-        moveTypes[r].relProposalProb = 1.0;
     if (edit)
         edit();
-    userLevel = 3;
-    out += RunLine("mcmc data=no nruns=1 nchains=1 mcmcdiagn=no printfreq=100000000 " + options + " filename=" +
-                       dir + "/r;",
-                   status);
+    out += RunLine(mcmc + " filename=" + dir + "/r;", status);
     userLevel = savedLevel;
     std::copy(saved.begin(), saved.end(), moveTypes);
     if (dirOut != nullptr)
         *dirOut = dir;
     return out;
+}
+
+// The run of RunInProcess with only the rows weighted, at user level 3:
+// "mcmc <options>" with data=no and one chain of one run unless the options
+// say otherwise; edit, when given, changes the rows just before the run.
+inline std::string RunRows(const std::string &nexus, const std::string &commands, const std::vector<int> &rows,
+                           const std::string &options, std::string *dirOut, int *status = nullptr,
+                           const std::function<void()> &edit = {})
+{
+    return RunInProcess(nexus, commands,
+                        "mcmc data=no nruns=1 nchains=1 mcmcdiagn=no printfreq=100000000 " + options, dirOut, status,
+                        [&] {
+                            for (int i = 0; i < numMoveTypes; i++)
+                                moveTypes[i].relProposalProb = 0.0;
+                            for (int r : rows)
+                                moveTypes[r].relProposalProb = 1.0;
+                            if (edit)
+                                edit();
+                            userLevel = 3;
+                        });
 }

@@ -235,7 +235,6 @@ TEST_P(SprClockRows, TheThreeRowsSampleTheClockPrior)
                 "ngen=" + std::to_string(ngen) + " samplefreq=" + std::to_string(samplefreq) + " seed=5",
                 &dir, &status);
     ASSERT_EQ(status, 0) << out;
-    EXPECT_EQ(out.find("not available"), std::string::npos) << out;
     for (int row : {kSprClockRow, kTreeHeightRow, kNodeSliderRow})
         EXPECT_GT(AcceptedPercent(out, moveTypes[row].name), 1.0) << moveTypes[row].name << "\n" << out;
     priorsampling::TreeSamples trees;

@@ -50,7 +50,6 @@ TEST_P(DefaultMoves, PriorRunReachesItsEnd)
                       c.commands + "\nmcmc data=no ngen=200 samplefreq=10 printfreq=100 filename=r seed=11;\nend;\n");
     CldResult r = RunCld({file}, "", dir, 120);
     EXPECT_EQ(r.status, 0) << r.out;
-    EXPECT_EQ(CountOf(r.out, "not available yet"), 0) << r.out;
     EXPECT_EQ(CountOf(r.out, "Error"), 0) << r.out;
     EXPECT_EQ(CountOf(r.out, "Chain results"), 1) << r.out;
     for (const std::string &m : c.moves)

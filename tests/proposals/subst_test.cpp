@@ -436,8 +436,9 @@ TEST_P(FlatPrior, PriorRatioIsExactlyZero)
         Proposal r = ProposeOnce(c.fn, c.kind, &seed);
         EXPECT_EQ(r.result, 0);
         EXPECT_EQ(r.lnPrior, 0.0);
-        if (c.proposalRatioZero)
+        if (c.proposalRatioZero) {
             EXPECT_EQ(r.lnProposal, 0.0);
+        }
     }
 }
 
@@ -667,8 +668,9 @@ TEST(Aamodel, NeverProposesTheCurrentModelAndCopiesItsFrequencies)
     }
     EXPECT_EQ(counts[4], 0);
     for (int m = 0; m < 10; m++)
-        if (m != 4)
+        if (m != 4) {
             EXPECT_NEAR(counts[m] / (double)n, 1.0 / 9.0, 4.0 * std::sqrt(1.0 / 9.0 * 8.0 / 9.0 / n)) << m;
+        }
 }
 
 // Every node of the division's tree is marked, and the eigen systems as the

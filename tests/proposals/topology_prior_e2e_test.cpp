@@ -71,8 +71,9 @@ TEST_P(TopologyPriorE2e, MoveAloneGivesUniformTopologies)
         for (const SampledTree &t : AfterBurnin(s.t[0].trees, 0.1)) {
             ASSERT_EQ(t.splits.size(), (size_t)(c.ntax - 3)) << t.newick;
             for (unsigned split : t.splits)
-                if (c.constrained != 0)
+                if (c.constrained != 0) {
                     ASSERT_TRUE(Compatible(split, c.constrained, c.ntax)) << t.newick;
+                }
             auto it = ids.emplace(t.splits, (int)ids.size()).first;
             topology.push_back(it->second);
         }

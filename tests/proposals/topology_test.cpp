@@ -187,10 +187,11 @@ TEST_P(TopologyPrior, MoveAloneGivesUniformTopologiesAndGammaTreeLengths)
         EXPECT_EQ(tr.brokenLocks, 0);
         EXPECT_GT(tr.acceptance, 0.05);
         EXPECT_TRUE(TopologiesUniform(tr.topologies, c.topologies, c.critical));
-        if (c.lockedClade != 0)
+        if (c.lockedClade != 0) {
             for (const auto &entry : tr.topologies.ids)
                 for (unsigned s : entry.first)
                     EXPECT_TRUE(Compatible(s, c.lockedClade)) << "a split through the constrained clade";
+        }
         if (!c.branchLengths)
             continue;
         TreeLengthLaw law = GammaTreeLength(c.ntax);
@@ -405,8 +406,9 @@ TEST_P(TopologyMarks, EveryChangedSubtreeAndBranchIsMarked)
                     changed++;
                     EXPECT_EQ(p->upDateCl, 1) << "node " << n << " of tree " << k << ", proposal " << i;
                 }
-                if (p->anc != nullptr && p->length != lengths[(size_t)k][(size_t)n])
+                if (p->anc != nullptr && p->length != lengths[(size_t)k][(size_t)n]) {
                     EXPECT_EQ(p->upDateTi, 1) << "branch " << n << " of tree " << k << ", proposal " << i;
+                }
             }
         }
     }

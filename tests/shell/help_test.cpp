@@ -4,6 +4,7 @@
 // from the records, and the command reference file that is never overwritten.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstring>
 #include <set>
 #include <string>
@@ -192,11 +193,23 @@ TEST(Help, EveryCommandHasAFramedPageNamingItsParameters)
         EXPECT_EQ(lines[1] + "\n", Framed(c.name)) << c.name;
         EXPECT_EQ(lines[2] + "\n", kBlank) << c.name;
 
+        // Each row of a settings table begins with the name of one of the
+        // command's parameters, as the user would type it.
+        std::set<std::string> parameterNames;
+        for (int j = 0; j < c.numParms; j++)
+            parameterNames.insert(paramTable[c.parmIndex[j]].name);
         bool inTable = false;
         for (const std::string &line : lines) {
-            inTable = inTable || StartsTable(line);
-            if (inTable)
+            const bool starts = StartsTable(line);
+            inTable = inTable || starts;
+            if (inTable) {
+                if (!starts && line.size() > 3 && std::isalpha((unsigned char)line[3]) &&
+                    line.rfind("   Parameter ", 0) != 0) {
+                    std::string first = line.substr(3, line.find(' ', 3) - 3);
+                    EXPECT_EQ(parameterNames.count(first), 1u) << c.name << " shows a row for " << first;
+                }
                 continue;
+            }
             // The one line that ends with the name of the log file.
             if (!strcmp(c.name, "Log") && line.rfind(std::string(21, ' ') + "file is \"", 0) == 0)
                 continue;
@@ -315,7 +328,7 @@ TEST(Help, SettingsTablesShowTheFileNamesSetByTheMatrix)
                                     "   Filename        <name>                   data.nex<.run<i>.t>\n"
                                     "   Displaygeq      <number>                 0.05                               \n"
                                     "   Contype         Halfcompat/Allcompat     Halfcompat\n"
-                                    "   Calctreeprobs   Yes/No                   Yes                                  \n"
+                                    "   Calctrprobs     Yes/No                   Yes                                  \n"
                                     "   Showtreeprobs   Yes/No                   No                                  \n" +
                                     kBlank + kRule))
         << r.out;

@@ -437,8 +437,9 @@ TEST(ConsensusDrawing, NamesOfEightyAndNinetyNineCharactersAreDrawnWhole)
     // The phylogram gives the longest label 10 columns too: 99 + 4 + 2 + 10.
     std::istringstream phylogram(r.out.substr(phylo + 15, end - phylo - 15));
     while (std::getline(phylogram, line) && line.rfind("   |-", 0) != 0)
-        if (!line.empty())
+        if (!line.empty()) {
             EXPECT_EQ(line.size(), 3u + 115u) << line;
+        }
     EXPECT_NE(r.out.find(" " + n99 + " (2)\n"), std::string::npos);
     std::string con = ReadFileText(dir + "/c.con");
     EXPECT_NE(con.find("(" + n80 + ":0.100000," + n99 + ":0.200000,"), std::string::npos) << con;
