@@ -30,26 +30,44 @@ std::string WriteTaxaFile(int n)
     return path;
 }
 
-void BM_ReadTaxa(benchmark::State &state)
+// The program made ready to read the data block of n taxa (written to
+// *path); the command that reads it.
+std::string StartWithTaxa(int n, std::string *path)
 {
-    int n = (int)state.range(0);
-    std::string path = WriteTaxaFile(n);
-    std::string command = "execute " + path + ";";
+    *path = WriteTaxaFile(n);
     FillParameterTable();
     InitializeProgram();
     echoToScreen = 0;
-    for (auto _ : state) {
-        std::string line = command;
-        expectedKinds = TokenBit(TK_COMMAND);
-        if (ProcessCommand(line.data()) != 0 || !isMatrixDefined) {
-            state.SkipWithError("the matrix was not read");
-            break;
-        }
-    }
+    return "execute " + *path + ";";
+}
+
+void FinishWithTaxa(benchmark::State &state, const std::string &path, int n)
+{
     DeleteMatrix();
     echoToScreen = 1;
     remove(path.c_str());
     state.SetComplexityN(n);
+}
+
+int ExecuteLine(const std::string &command)
+{
+    std::string line = command;
+    expectedKinds = TokenBit(TK_COMMAND);
+    return ProcessCommand(line.data());
+}
+
+void BM_ReadTaxa(benchmark::State &state)
+{
+    int n = (int)state.range(0);
+    std::string path;
+    std::string command = StartWithTaxa(n, &path);
+    for (auto _ : state) {
+        if (ExecuteLine(command) != 0 || !isMatrixDefined) {
+            state.SkipWithError("the matrix was not read");
+            break;
+        }
+    }
+    FinishWithTaxa(state, path, n);
 }
 
 BENCHMARK(BM_ReadTaxa)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity();
@@ -60,13 +78,9 @@ BENCHMARK(BM_ReadTaxa)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMil
 void BM_TreeFileHeader(benchmark::State &state)
 {
     int n = (int)state.range(0);
-    std::string path = WriteTaxaFile(n);
-    std::string command = "execute " + path + ";";
-    FillParameterTable();
-    InitializeProgram();
-    echoToScreen = 0;
-    expectedKinds = TokenBit(TK_COMMAND);
-    numLocalTaxa = isMatrixDefined || ProcessCommand(command.data()) == 0 ? NumNonExcludedTaxa() : 0;
+    std::string path;
+    std::string command = StartWithTaxa(n, &path);
+    numLocalTaxa = ExecuteLine(command) == 0 ? NumNonExcludedTaxa() : 0;
     if (numLocalTaxa != n) {
         state.SkipWithError("the taxa were not read");
     } else {
@@ -90,10 +104,7 @@ void BM_TreeFileHeader(benchmark::State &state)
     FreeLocalTaxonNames();
     FreeLocalTaxonCalibration();
     allocFlags[34] = allocFlags[69] = 0;
-    DeleteMatrix();
-    echoToScreen = 1;
-    remove(path.c_str());
-    state.SetComplexityN(n);
+    FinishWithTaxa(state, path, n);
 }
 
 BENCHMARK(BM_TreeFileHeader)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMicrosecond)->Complexity();

@@ -2,6 +2,7 @@
 // every node, the tree's list of partitions with their lengths, their counts
 // and running length statistics, the count of each topology, and the sort of
 // the partitions by count.
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -12,11 +13,6 @@ int *partOrigOrder = nullptr;
 RowIndex partIndex, topologyIndex;
 
 namespace {
-
-uint64_t RotateLeft(uint64_t x, int r)
-{
-    return (x << r) | (x >> (64 - r));
-}
 
 // A hash of the first keyLength ints of a row, read as 64-bit words in four
 // independent lanes, so that a long row costs little more than reading it.
@@ -29,14 +25,14 @@ uint64_t HashOfRow(const int *row, int keyLength)
     for (; i + 8 <= keyLength; i += 8) {
         uint64_t v[4];
         memcpy(v, row + i, sizeof(v));
-        a = RotateLeft(a ^ v[0], 29) * M;
-        b = RotateLeft(b ^ v[1], 29) * M;
-        c = RotateLeft(c ^ v[2], 29) * M;
-        d = RotateLeft(d ^ v[3], 29) * M;
+        a = std::rotl(a ^ v[0], 29) * M;
+        b = std::rotl(b ^ v[1], 29) * M;
+        c = std::rotl(c ^ v[2], 29) * M;
+        d = std::rotl(d ^ v[3], 29) * M;
     }
     for (; i < keyLength; i++)
-        a = RotateLeft(a ^ (uint32_t)row[i], 29) * M;
-    uint64_t h = a ^ RotateLeft(b, 17) ^ RotateLeft(c, 31) ^ RotateLeft(d, 47) ^ (uint64_t)keyLength;
+        a = std::rotl(a ^ (uint32_t)row[i], 29) * M;
+    uint64_t h = a ^ std::rotl(b, 17) ^ std::rotl(c, 31) ^ std::rotl(d, 47) ^ (uint64_t)keyLength;
     h ^= h >> 33;
     h *= 0xFF51AFD7ED558CCDull;
     h ^= h >> 29;

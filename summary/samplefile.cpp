@@ -247,8 +247,8 @@ int AllocateLineBuffers(const SampleReading &r, int longest)
     sampleLineSize = lineSize;
     ForgetNameList(headerNames);
     grown = (char *)realloc(headerNames, namesSize);
-    IndexNameList(grown != nullptr ? grown : headerNames);
     if (grown == nullptr) {
+        IndexNameList(headerNames);
         LogPrint("%s   Problem allocating headerNames for reading sump file\n", indent);
         return 1;
     }
@@ -256,6 +256,7 @@ int AllocateLineBuffers(const SampleReading &r, int longest)
     memset(headerNames + headerNamesSize - 1, ' ', namesSize - headerNamesSize);
     headerNames[namesSize - 1] = '\0';
     headerNamesSize = namesSize;
+    IndexNameList(headerNames);
     return 0;
 }
 
