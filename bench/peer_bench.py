@@ -11,8 +11,10 @@ runs under GTR+G4 with the parameters of dna20x1000.params, protein under
 WAG+G4, shape 0.5.
 
 The peer's cost of one evaluation is the slope of its -z run: the time with
-101 copies of the tree minus the time with 1 copy, divided by 100. Each
-program's time is the smallest of several rounds. Per set the table shows
+101 copies of the tree minus the time with 1 copy, divided by 100. The
+programs take turns within each round (cld, then the peer's two runs), and
+each program's figure is the median over the rounds, so that a passing load
+on the machine weighs on both alike. Per set the table shows
 ns per pattern x interior node x category of both programs, their ratio
 (peer / cld), cld's clbytes / minbytes, its lnL, eval_ns and gen_ns.
 """
@@ -49,34 +51,34 @@ def cld_commands(work, name, model, tree):
     return path
 
 
-def run_lnl_bench(binary, data, cmds, evals, rounds, extra):
-    best = None
-    for _ in range(rounds):
-        out = subprocess.run([binary, "--evals", str(evals)] + extra + [data, cmds], capture_output=True,
-                             text=True, check=True).stdout
-        line = [l for l in out.splitlines() if l.startswith("lnl_bench ")][-1]
-        fields = dict(kv.split("=", 1) for kv in line.split()[1:])
-        if best is None or float(fields["eval_ns"]) < float(best["eval_ns"]):
-            best = fields
-    return best
+def median(values):
+    v = sorted(values)
+    return v[len(v) // 2] if len(v) % 2 == 1 else 0.5 * (v[len(v) // 2 - 1] + v[len(v) // 2])
 
 
-def peer_seconds(work, name, data, tree_file, model, copies, rounds):
+def run_lnl_bench(binary, data, cmds, evals, extra):
+    out = subprocess.run([binary, "--evals", str(evals)] + extra + [data, cmds], capture_output=True,
+                         text=True, check=True).stdout
+    line = [l for l in out.splitlines() if l.startswith("lnl_bench ")][-1]
+    return dict(kv.split("=", 1) for kv in line.split()[1:])
+
+
+def write_trees(work, name, tree_file, copies):
     trees = os.path.join(work, "%s.z%d.trees" % (name, copies))
     tree = read_tree(tree_file)
     with open(trees, "w") as f:
         for _ in range(copies):
             f.write(tree + "\n")
-    best = None
-    for r in range(rounds):
-        prefix = os.path.join(work, "peer_%s_%d_%d" % (name, copies, r))
-        t0 = time.perf_counter()
-        subprocess.run(["iqtree2", "-s", data, "-te", tree_file, "-blfix", "-T", "1", "-m", model, "-z", trees,
-                        "-pre", prefix, "-redo", "-quiet"], check=True, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL)
-        took = time.perf_counter() - t0
-        best = took if best is None else min(best, took)
-    return best
+    return trees
+
+
+def peer_seconds(work, name, data, tree_file, trees, model):
+    prefix = os.path.join(work, "peer_%s" % name)
+    t0 = time.perf_counter()
+    subprocess.run(["iqtree2", "-s", data, "-te", tree_file, "-blfix", "-T", "1", "-m", model, "-z", trees,
+                    "-pre", prefix, "-redo", "-quiet"], check=True, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)
+    return time.perf_counter() - t0
 
 
 def main():
@@ -114,21 +116,32 @@ def main():
     for name, data, tree_file, model_cld, model_peer in sets:
         cmds = cld_commands(args.work, name, model_cld, read_tree(tree_file))
         extra = ["--kernels=" + args.kernels, "--gens", str(args.gens)]
-        r = run_lnl_bench(args.lnl_bench, data, cmds, args.evals, args.rounds, extra)
+        runs, slopes = [], []
+        if peer:
+            one_copy = write_trees(args.work, name, tree_file, 1)
+            many_copies = write_trees(args.work, name, tree_file, 101)
+        for _ in range(args.rounds):
+            runs.append(run_lnl_bench(args.lnl_bench, data, cmds, args.evals, extra))
+            if peer:
+                one = peer_seconds(args.work, name, data, tree_file, one_copy, model_peer)
+                many = peer_seconds(args.work, name, data, tree_file, many_copies, model_peer)
+                slopes.append((many - one) / 100.0)
+        r = runs[0]
         pnc = float(r["patterns"]) * float(r["internal"]) * float(r["categories"])
-        cld_ns = float(r["ns_per_pnc"])
+        cld_ns = median([float(x["ns_per_pnc"]) for x in runs])
+        eval_ns = "%.0f" % median([float(x["eval_ns"]) for x in runs])
+        gens = [float(x["gen_ns"]) for x in runs if x["gen_ns"] != "na"]
+        gen_ns = "%.0f" % median(gens) if gens else "na"
         ratio_mem = float(r["clbytes"]) / float(r["minbytes"])
         if peer:
-            one = peer_seconds(args.work, name, data, tree_file, model_peer, 1, args.rounds)
-            many = peer_seconds(args.work, name, data, tree_file, model_peer, 101, args.rounds)
-            peer_ns = (many - one) / 100.0 * 1e9 / pnc
+            peer_ns = median(slopes) * 1e9 / pnc
             print("%-12s %8s %8s %8.3f %8.3f %9.2f %7.3f %14s %10s %10s %s" % (
                 name, r["patterns"], r["internal"], cld_ns, peer_ns, peer_ns / cld_ns, ratio_mem, r["lnL"],
-                r["eval_ns"], r["gen_ns"], r["kernel"]))
+                eval_ns, gen_ns, r["kernel"]))
         else:
             print("%-12s %8s %8s %8.3f %8s %9s %7.3f %14s %10s %10s %s" % (
-                name, r["patterns"], r["internal"], cld_ns, "-", "-", ratio_mem, r["lnL"], r["eval_ns"],
-                r["gen_ns"], r["kernel"]))
+                name, r["patterns"], r["internal"], cld_ns, "-", "-", ratio_mem, r["lnL"], eval_ns, gen_ns,
+                r["kernel"]))
         sys.stdout.flush()
     return 0
 

@@ -21,12 +21,14 @@ alignas(32) const int laneMasks[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 
 // calling the library where that is safe. z approximates ln m to a relative
 // error below 1e-12: m = 2^e x with x in [sqrt(1/2), sqrt(2)), ln x =
 // 2 atanh(s) with s = (x - 1) / (x + 1), |s| < 0.172, the series up to s^17
-// (its remainder below 2e-15 relative). The library's logarithm is within
-// 0.52 units of the last place of a double of the true value. So where z is
-// farther than 2^-30 |z| from every midpoint between two floats, the float
-// nearest to z is the float nearest to the library's value, which is what
-// the reference stores. Other lanes (rare, and m = 1 or not finite) call
-// the library.
+// (its remainder below 2e-15 relative; its terms summed in pairs, so that
+// the steps depend on one another less). The library's logarithm y is
+// within 0.52 units of the last place of a double of the true value. So y
+// lies between z - d and z + d, d = 2^-36 |z| (1.5e-11 |z|, far above both
+// errors and the rounding of the two bounds together), and rounding to a
+// float is monotonic: where both bounds round to the same float, y rounds
+// to it too, which is what the reference stores. Other lanes (about one in
+// 2500, and m not finite) call the library. For m = 1, z is 0.
 inline void FastLogs4(const float *m, float *out)
 {
     const __m256d one = _mm256_set1_pd(1.0);
@@ -43,40 +45,24 @@ inline void FastLogs4(const float *m, float *out)
     e = _mm256_add_pd(_mm256_sub_pd(e, _mm256_set1_pd(1023.0)), _mm256_and_pd(big, one));
     __m256d s = _mm256_div_pd(_mm256_sub_pd(x, one), _mm256_add_pd(x, one));
     __m256d s2 = _mm256_mul_pd(s, s);
-    __m256d p = _mm256_set1_pd(1.0 / 17.0);
-#pragma GCC unroll 8
-    for (int k = 15; k >= 1; k -= 2)
-        p = _mm256_add_pd(_mm256_mul_pd(p, s2), _mm256_set1_pd(1.0 / k));
+    __m256d s4 = _mm256_mul_pd(s2, s2);
+    __m256d s8 = _mm256_mul_pd(s4, s4);
+    // p = sum over k = 0..8 of s2^k / (2k + 1).
+    auto pair = [&](int k) {
+        return _mm256_add_pd(_mm256_set1_pd(1.0 / (2 * k + 1)), _mm256_mul_pd(_mm256_set1_pd(1.0 / (2 * k + 3)), s2));
+    };
+    __m256d q0 = _mm256_add_pd(pair(0), _mm256_mul_pd(pair(2), s4));
+    __m256d q1 = _mm256_add_pd(pair(4), _mm256_mul_pd(pair(6), s4));
+    __m256d p = _mm256_add_pd(q0, _mm256_mul_pd(_mm256_add_pd(q1, _mm256_mul_pd(_mm256_set1_pd(1.0 / 17.0), s8)), s8));
     __m256d lnx = _mm256_mul_pd(_mm256_add_pd(s, s), p);
     __m256d z = _mm256_add_pd(_mm256_mul_pd(e, _mm256_set1_pd(0.69314718055994530942)), lnx);
-    __m128 f = _mm256_cvtpd_ps(z);
 
-    // The distance from z to the nearest midpoint on its side of f: half
-    // the spacing of the floats there, less |z - f|.
-    __m256d g = _mm256_cvtps_pd(f);
-    __m256i gbits = _mm256_castpd_si256(g);
-    __m256i gexp = _mm256_and_si256(gbits, _mm256_set1_epi64x(0x7FF0000000000000LL));
-    // Half the spacing above |f| (a normal float): 2^(E - 24), from the
-    // exponent bits of the double f.
-    __m256d halfUp = _mm256_castsi256_pd(_mm256_sub_epi64(gexp, _mm256_set1_epi64x(24LL << 52)));
-    __m256d az = _mm256_andnot_pd(_mm256_set1_pd(-0.0), z);
-    __m256d ag = _mm256_andnot_pd(_mm256_set1_pd(-0.0), g);
-    __m256i gmant = _mm256_and_si256(gbits, _mm256_set1_epi64x(0x000FFFFFFFFFFFFFLL));
-    __m256d powerOfTwo = _mm256_castsi256_pd(_mm256_cmpeq_epi64(gmant, _mm256_setzero_si256()));
-    __m256d below = _mm256_cmp_pd(az, ag, _CMP_LT_OQ);
-    // Below a power of two the floats are twice as dense.
-    __m256d half = _mm256_blendv_pd(halfUp, _mm256_mul_pd(halfUp, _mm256_set1_pd(0.5)),
-                                    _mm256_and_pd(below, powerOfTwo));
-    __m256d dist = _mm256_andnot_pd(_mm256_set1_pd(-0.0), _mm256_sub_pd(az, ag));
-    __m256d room = _mm256_sub_pd(half, dist);
-    __m256d margin = _mm256_mul_pd(az, _mm256_set1_pd(9.313225746154785e-10));   // 2^-30
-    __m256d safe = _mm256_cmp_pd(room, margin, _CMP_GT_OQ);
-    // f must be a normal float and m finite and not 1.
-    __m256d normal = _mm256_cmp_pd(ag, _mm256_set1_pd(1.1754943508222875e-38), _CMP_GE_OQ);
+    __m256d dz = _mm256_mul_pd(_mm256_andnot_pd(_mm256_set1_pd(-0.0), z), _mm256_set1_pd(1.4551915228366852e-11));
+    __m128 lo = _mm256_cvtpd_ps(_mm256_sub_pd(z, dz));
+    __m128 hi = _mm256_cvtpd_ps(_mm256_add_pd(z, dz));
     __m256d finite = _mm256_cmp_pd(d, _mm256_set1_pd(3.4028234663852886e38), _CMP_LE_OQ);
-    safe = _mm256_and_pd(safe, _mm256_and_pd(normal, finite));
-    int ok = _mm256_movemask_pd(safe);
-    _mm_storeu_ps(out, f);
+    int ok = _mm_movemask_ps(_mm_cmpeq_ps(lo, hi)) & _mm256_movemask_pd(finite);
+    _mm_storeu_ps(out, lo);
     if (ok != 0xF)
         for (int i = 0; i < 4; i++)
             if (!((ok >> i) & 1))
@@ -93,18 +79,24 @@ struct Avx2 {
     static inline V Add(V a, V b) { return _mm256_add_ps(a, b); }
     static inline V Sub(V a, V b) { return _mm256_sub_ps(a, b); }
     static inline V Mul(V a, V b) { return _mm256_mul_ps(a, b); }
+    static inline V Div(V a, V b) { return _mm256_div_ps(a, b); }
+    // The instruction's own rule: b where either is NaN.
     static inline V Max(V a, V b) { return _mm256_max_ps(a, b); }
-    static inline V Or(V a, V b) { return _mm256_or_ps(a, b); }
-    static inline V IsNaN(V a) { return _mm256_cmp_ps(a, a, _CMP_UNORD_Q); }
-    static inline bool Any(V a) { return _mm256_movemask_ps(a) != 0; }
-    // The largest lane; without NaN the order of the comparisons does not
-    // matter.
-    static inline float HMax(V a)
+    // Lanes where a is not above b (NaN included): all bits set.
+    static inline V NotAbove(V a, V b) { return _mm256_cmp_ps(a, b, _CMP_NGT_UQ); }
+    // b where the mask is set, else a.
+    static inline V Blend(V a, V b, V mask) { return _mm256_blendv_ps(a, b, mask); }
+    static inline int Bits(V mask) { return _mm256_movemask_ps(mask); }
+    // Lane a: the largest lane of v[a].
+    static inline V MaxOfEach(const V *v)
     {
-        __m128 m = _mm_max_ps(_mm256_castps256_ps128(a), _mm256_extractf128_ps(a, 1));
-        m = _mm_max_ps(m, _mm_movehl_ps(m, m));
-        m = _mm_max_ss(m, _mm_shuffle_ps(m, m, 0x55));
-        return _mm_cvtss_f32(m);
+        V t0 = Max(_mm256_unpacklo_ps(v[0], v[1]), _mm256_unpackhi_ps(v[0], v[1]));
+        V t1 = Max(_mm256_unpacklo_ps(v[2], v[3]), _mm256_unpackhi_ps(v[2], v[3]));
+        V t2 = Max(_mm256_unpacklo_ps(v[4], v[5]), _mm256_unpackhi_ps(v[4], v[5]));
+        V t3 = Max(_mm256_unpacklo_ps(v[6], v[7]), _mm256_unpackhi_ps(v[6], v[7]));
+        V u0 = Max(_mm256_shuffle_ps(t0, t1, 0x44), _mm256_shuffle_ps(t0, t1, 0xEE));
+        V u1 = Max(_mm256_shuffle_ps(t2, t3, 0x44), _mm256_shuffle_ps(t2, t3, 0xEE));
+        return Max(_mm256_permute2f128_ps(u0, u1, 0x20), _mm256_permute2f128_ps(u0, u1, 0x31));
     }
     static inline void Logs(const float *m, int count, float *out)
     {
@@ -151,12 +143,28 @@ inline __m128 Sum4(const float *p, const float *cl)
     return v;
 }
 
+// One vector of the four-state full sums of two blocks: the pair's columns
+// against the blocks' child values.
+inline __m256 PairSum(const __m256 *col, const float *cl)
+{
+    __m256 l = _mm256_loadu_ps(cl);
+    __m256 v = _mm256_mul_ps(col[0], _mm256_permute_ps(l, 0x00));
+    v = _mm256_add_ps(v, _mm256_mul_ps(col[1], _mm256_permute_ps(l, 0x55)));
+    v = _mm256_add_ps(v, _mm256_mul_ps(col[2], _mm256_permute_ps(l, 0xAA)));
+    v = _mm256_add_ps(v, _mm256_mul_ps(col[3], _mm256_permute_ps(l, 0xFF)));
+    return v;
+}
+
 // The four-state product over the blocks (character c, category k) in
 // memory order, two blocks per vector. The pair starting at block 2t has
 // the categories 2t and 2t + 1 modulo nCats, a pattern that repeats after
 // nCats / 2 pairs (nCats even) or nCats pairs (odd); the columns of the two
-// matrices of every pair of the pattern are laid out once per call.
-template <int NF, int TABLES>
+// matrices of every pair of the pattern are laid out once per call. With
+// nCats even (HALF >= 0) the pairs of a character are its own, and a tip's
+// table is laid out the same way, the two categories' blocks of each state
+// side by side, so that each pair is one load; HALF > 0 is nCats / 2 known
+// at compile time.
+template <int NF, int TABLES, int HALF>
 void Nuc4PairsOf(int nChars, int nCats, const Factor *f, float *out)
 {
     constexpr int nf = NF;
@@ -171,6 +179,42 @@ void Nuc4PairsOf(int nChars, int nCats, const Factor *f, float *out)
             for (int j = 0; j < 4; j++)
                 cols[x][t][j] = _mm256_set_m128(Column4(pB, j), Column4(pA, j));
         }
+    }
+    if constexpr (HALF >= 0) {
+        const int half = HALF > 0 ? HALF : nCats / 2;
+        // pairs[x][t]: for the five blocks k of the table, the 4 floats of
+        // category 2t and the 4 of category 2t + 1; termState k x 4 is at
+        // float 8k.
+        alignas(32) float pairs[3][MAX_PAIR_PERIOD / 2][40];
+        for (int x = 0; x < nf; x++) {
+            if (!((TABLES >> x) & 1))
+                continue;
+            for (int t = 0; t < half; t++)
+                for (int k = 0; k < 5; k++)
+                    for (int i = 0; i < 4; i++) {
+                        pairs[x][t][8 * k + i] = f[x].table[2 * t * 20 + 4 * k + i];
+                        pairs[x][t][8 * k + 4 + i] = f[x].table[(2 * t + 1) * 20 + 4 * k + i];
+                    }
+        }
+        for (int c = 0; c < nChars; c++) {
+            int at[3] = {0, 0, 0};
+            for (int x = 0; x < nf; x++)
+                if ((TABLES >> x) & 1)
+                    at[x] = 2 * f[x].ts[c];
+            #pragma GCC unroll 4
+            for (int t = 0; t < half; t++) {
+                size_t b = (size_t)c * nCats + 2 * t;
+                __m256 res = _mm256_setzero_ps();
+                #pragma GCC unroll 3
+                for (int x = 0; x < nf; x++) {
+                    __m256 v = ((TABLES >> x) & 1) ? _mm256_load_ps(pairs[x][t] + at[x])
+                                                   : PairSum(cols[x][t], f[x].cl + 4 * b);
+                    res = x == 0 ? v : _mm256_mul_ps(res, v);
+                }
+                _mm256_storeu_ps(out + 4 * b, res);
+            }
+        }
+        return;
     }
     int total = nChars * nCats;
     int b = 0, t = 0, cA = 0, kA = 0;
@@ -189,12 +233,7 @@ void Nuc4PairsOf(int nChars, int nCats, const Factor *f, float *out)
                 __m128 hi = _mm_loadu_ps(f[x].table + kB * 20 + f[x].ts[cB]);
                 v = _mm256_set_m128(hi, lo);
             } else {
-                __m256 l = _mm256_loadu_ps(f[x].cl + (size_t)4 * b);
-                const __m256 *col = cols[x][t];
-                v = _mm256_mul_ps(col[0], _mm256_permute_ps(l, 0x00));
-                v = _mm256_add_ps(v, _mm256_mul_ps(col[1], _mm256_permute_ps(l, 0x55)));
-                v = _mm256_add_ps(v, _mm256_mul_ps(col[2], _mm256_permute_ps(l, 0xAA)));
-                v = _mm256_add_ps(v, _mm256_mul_ps(col[3], _mm256_permute_ps(l, 0xFF)));
+                v = PairSum(cols[x][t], f[x].cl + (size_t)4 * b);
             }
             res = x == 0 ? v : _mm256_mul_ps(res, v);
         }
@@ -221,25 +260,37 @@ void Nuc4PairsOf(int nChars, int nCats, const Factor *f, float *out)
 
 // The product with the factors' kinds (table or full sums) fixed at compile
 // time, so the loop over the blocks has no branch on them.
-void Nuc4Pairs(int nChars, int nCats, int nf, const Factor *f, float *out)
+template <int HALF>
+void Nuc4PairsWith(int nChars, int nCats, int nf, const Factor *f, float *out)
 {
     int tables = 0;
     for (int x = 0; x < nf; x++)
         tables |= (f[x].ts != nullptr) << x;
     switch (nf * 8 + tables) {
-    case 16: Nuc4PairsOf<2, 0>(nChars, nCats, f, out); break;
-    case 17: Nuc4PairsOf<2, 1>(nChars, nCats, f, out); break;
-    case 18: Nuc4PairsOf<2, 2>(nChars, nCats, f, out); break;
-    case 19: Nuc4PairsOf<2, 3>(nChars, nCats, f, out); break;
-    case 24: Nuc4PairsOf<3, 0>(nChars, nCats, f, out); break;
-    case 25: Nuc4PairsOf<3, 1>(nChars, nCats, f, out); break;
-    case 26: Nuc4PairsOf<3, 2>(nChars, nCats, f, out); break;
-    case 27: Nuc4PairsOf<3, 3>(nChars, nCats, f, out); break;
-    case 28: Nuc4PairsOf<3, 4>(nChars, nCats, f, out); break;
-    case 29: Nuc4PairsOf<3, 5>(nChars, nCats, f, out); break;
-    case 30: Nuc4PairsOf<3, 6>(nChars, nCats, f, out); break;
-    default: Nuc4PairsOf<3, 7>(nChars, nCats, f, out); break;
+    case 16: Nuc4PairsOf<2, 0, HALF>(nChars, nCats, f, out); break;
+    case 17: Nuc4PairsOf<2, 1, HALF>(nChars, nCats, f, out); break;
+    case 18: Nuc4PairsOf<2, 2, HALF>(nChars, nCats, f, out); break;
+    case 19: Nuc4PairsOf<2, 3, HALF>(nChars, nCats, f, out); break;
+    case 24: Nuc4PairsOf<3, 0, HALF>(nChars, nCats, f, out); break;
+    case 25: Nuc4PairsOf<3, 1, HALF>(nChars, nCats, f, out); break;
+    case 26: Nuc4PairsOf<3, 2, HALF>(nChars, nCats, f, out); break;
+    case 27: Nuc4PairsOf<3, 3, HALF>(nChars, nCats, f, out); break;
+    case 28: Nuc4PairsOf<3, 4, HALF>(nChars, nCats, f, out); break;
+    case 29: Nuc4PairsOf<3, 5, HALF>(nChars, nCats, f, out); break;
+    case 30: Nuc4PairsOf<3, 6, HALF>(nChars, nCats, f, out); break;
+    default: Nuc4PairsOf<3, 7, HALF>(nChars, nCats, f, out); break;
     }
+}
+
+// Four categories (the usual gamma model), any other even number, or odd.
+void Nuc4Pairs(int nChars, int nCats, int nf, const Factor *f, float *out)
+{
+    if (nCats == 4)
+        Nuc4PairsWith<2>(nChars, nCats, nf, f, out);
+    else if (nCats % 2 == 0)
+        Nuc4PairsWith<0>(nChars, nCats, nf, f, out);
+    else
+        Nuc4PairsWith<-1>(nChars, nCats, nf, f, out);
 }
 
 } // namespace

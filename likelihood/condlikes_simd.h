@@ -13,9 +13,12 @@
 // RowSum4. The factors of a parent state are multiplied in the reference's
 // order (left, right, root). The tables of the tip shortcut are built by the
 // reference's own BuildTipTable. The largest value of a character is exact
-// whatever the order of the comparisons, unless a value is NaN: such a
-// character is left to the reference. T::Logs gives (float)std::log((double)m)
-// for every m.
+// whatever the order of the comparisons; T::Max(a, b) gives b where a is
+// NaN, which passes over a NaN as the reference's "v[j] > m" does.
+// T::MaxOfEach takes W vectors to the vector of their largest lanes, lane a
+// that of vector a, in any order of comparisons: a NaN there fills all the
+// lanes of its character, and such a character is left to the reference.
+// T::Logs gives (float)std::log((double)m) for every m.
 
 namespace {
 
@@ -275,65 +278,122 @@ struct SimdKernels {
             ScaleCondLikesKernel(nChars, valuesPerChar, cl, oldNodeScalers, newNodeScalers, siteScalers, 0, 1);
             return;
         }
-        // The characters in blocks: their largest values first, then their
-        // logarithms together, then the rescaling.
-        constexpr int BLOCK = 64;
-        float top[BLOCK], logs[BLOCK];
-        bool special[BLOCK];
-        for (int c0 = 0; c0 < nChars; c0 += BLOCK) {
-            int count = nChars - c0 < BLOCK ? nChars - c0 : BLOCK;
-            for (int b = 0; b < count; b++) {
-                bool anyNaN;
-                top[b] = Largest(cl + (size_t)(c0 + b) * valuesPerChar, valuesPerChar, &anyNaN);
-                special[b] = anyNaN || !(top[b] > 0.0f);
-                if (special[b])
-                    top[b] = 1.0f;      // any positive value for the logarithms
+        // The number of whole vectors per character known at compile time
+        // where it is small (the four-state divisions among them).
+        switch (valuesPerChar == W ? 1 : valuesPerChar == 2 * W ? 2 : valuesPerChar == 4 * W ? 4 : 0) {
+        case 1: ScaleChars<1>(nChars, valuesPerChar, cl, newNodeScalers, siteScalers); break;
+        case 2: ScaleChars<2>(nChars, valuesPerChar, cl, newNodeScalers, siteScalers); break;
+        case 4: ScaleChars<4>(nChars, valuesPerChar, cl, newNodeScalers, siteScalers); break;
+        default: ScaleChars<0>(nChars, valuesPerChar, cl, newNodeScalers, siteScalers); break;
+        }
+    }
+
+    // The characters in blocks of BLOCK: the largest value of each, W
+    // characters at a time (lane a for character c0 + a), and its
+    // reciprocal as vectors; then the logarithms of the whole block, whose
+    // long chains of dependent steps overlap one another; then the rescaling
+    // of each character by its reciprocal. NV > 0: valuesPerChar is NV x W;
+    // else any count from W on.
+    template <int NV>
+    static void ScaleChars(int nChars, int valuesPerChar, float *cl, float *newNodeScalers, float *siteScalers)
+    {
+        constexpr int GROUPS = 8, BLOCK = GROUPS * W;
+        const int vpc = NV > 0 ? NV * W : valuesPerChar;
+        // A lane without a character takes 2, whose logarithm the fast
+        // path gives.
+        const V one = T::Set1(1.0f), two = T::Set1(2.0f);
+        alignas(64) float top[BLOCK], logs[BLOCK], recip[BLOCK];
+        int none[GROUPS];
+        for (int b0 = 0; b0 < nChars; b0 += BLOCK) {
+            int inBlock = nChars - b0 < BLOCK ? nChars - b0 : BLOCK;
+            for (int a0 = 0, g = 0; a0 < inBlock; a0 += W, g++) {
+                int count = inBlock - a0 < W ? inBlock - a0 : W;
+                const float *v0 = cl + (size_t)(b0 + a0) * vpc;
+                V part[W];
+                if (count == W) {
+                    #pragma GCC unroll 16
+                    for (int a = 0; a < W; a++)
+                        part[a] = Largest<NV>(v0 + (size_t)a * vpc, vpc);
+                } else {
+                    for (int a = 0; a < W; a++)
+                        part[a] = a < count ? Largest<NV>(v0 + (size_t)a * vpc, vpc) : two;
+                }
+                V m = T::MaxOfEach(part);
+                // Nothing to scale (the largest value not above 0, or NaN):
+                // those characters are left to the reference.
+                V nothing = T::NotAbove(m, T::Zero());
+                m = T::Blend(m, two, nothing);
+                T::Store(top + a0, m);
+                T::Store(recip + a0, T::Div(one, m));
+                none[g] = T::Bits(nothing);
             }
-            T::Logs(top, count, logs);
-            for (int b = 0; b < count; b++) {
-                int c = c0 + b;
-                float *v = cl + (size_t)c * valuesPerChar;
-                if (special[b]) {
-                    // NaN, or nothing to scale: as the reference does it.
-                    ScaleCondLikesKernel(1, valuesPerChar, v, oldNodeScalers + c, newNodeScalers + c,
-                                         siteScalers + c, 0, 1);
+            T::Logs(top, (inBlock + W - 1) / W * W, logs);
+            for (int a0 = 0, g = 0; a0 < inBlock; a0 += W, g++) {
+                int c0 = b0 + a0;
+                float *v0 = cl + (size_t)c0 * vpc;
+                int count = inBlock - a0 < W ? inBlock - a0 : W;
+                if (none[g] == 0 && count == W) {
+                    #pragma GCC unroll 16
+                    for (int a = 0; a < W; a++)
+                        Rescale<NV>(v0 + (size_t)a * vpc, vpc, recip[a0 + a]);
+                    T::Store(newNodeScalers + c0, T::Load(logs + a0));
+                    T::Store(siteScalers + c0, T::Add(T::Load(siteScalers + c0), T::Load(logs + a0)));
                     continue;
                 }
-                float m = top[b];
-                float r = 1.0f / m;
-                V rv = T::Set1(r);
-                int j = 0;
-                for (; j + W <= valuesPerChar; j += W)
-                    T::Store(v + j, T::Mul(T::Load(v + j), rv));
-                for (; j < valuesPerChar; j++)
-                    v[j] *= r;
-                newNodeScalers[c] = logs[b];
-                siteScalers[c] += logs[b];
+                for (int a = 0; a < count; a++) {
+                    int c = c0 + a;
+                    float *v = v0 + (size_t)a * vpc;
+                    if ((none[g] >> a) & 1) {
+                        ScaleCondLikesKernel(1, vpc, v, nullptr, newNodeScalers + c, siteScalers + c, 0, 1);
+                        continue;
+                    }
+                    Rescale<NV>(v, vpc, recip[a0 + a]);
+                    newNodeScalers[c] = logs[a0 + a];
+                    siteScalers[c] += logs[a0 + a];
+                }
             }
         }
     }
 
-    // The largest of count (at least W) values, and whether one is NaN.
-    static inline float Largest(const float *v, int count, bool *anyNaN)
+    // The vpc values from v on times r.
+    template <int NV>
+    static inline void Rescale(float *v, int vpc, float r)
     {
-        V top = T::Load(v);
-        V nan = T::IsNaN(top);
-        int j = W;
-        for (; j + W <= count; j += W) {
-            V x = T::Load(v + j);
-            nan = T::Or(nan, T::IsNaN(x));
-            top = T::Max(top, x);
+        V rv = T::Set1(r);
+        if (NV > 0) {
+            #pragma GCC unroll 8
+            for (int q = 0; q < NV; q++)
+                T::Store(v + q * W, T::Mul(T::Load(v + q * W), rv));
+            return;
         }
-        bool nanSeen = T::Any(nan);
-        float m = T::HMax(top);
-        for (; j < count; j++) {
-            if (v[j] != v[j])
-                nanSeen = true;
-            if (v[j] > m)
-                m = v[j];
+        int j = 0;
+        for (; j + W <= vpc; j += W)
+            T::Store(v + j, T::Mul(T::Load(v + j), rv));
+        for (; j < vpc; j++)
+            v[j] *= r;
+    }
+
+    // Lanes whose largest is the largest of the count (at least W) values
+    // of a character, as the reference finds it: T::Max(x, t) keeps t where
+    // x is NaN, so a NaN is passed over unless it is the first value, which
+    // fills every lane and stays. The last vector may overlap the one
+    // before: the largest of a value twice is the same.
+    template <int NV>
+    static inline V Largest(const float *v, int count)
+    {
+        V t = T::Set1(v[0]);
+        if (NV > 0) {
+            #pragma GCC unroll 8
+            for (int q = 0; q < NV; q++)
+                t = T::Max(T::Load(v + q * W), t);
+            return t;
         }
-        *anyNaN = nanSeen;
-        return m;
+        int j = 0;
+        for (; j + W <= count; j += W)
+            t = T::Max(T::Load(v + j), t);
+        if (j < count)
+            t = T::Max(T::Load(v + count - W), t);
+        return t;
     }
 };
 

@@ -24,17 +24,20 @@ struct Sse2 {
     static inline V Add(V a, V b) { return _mm_add_ps(a, b); }
     static inline V Sub(V a, V b) { return _mm_sub_ps(a, b); }
     static inline V Mul(V a, V b) { return _mm_mul_ps(a, b); }
+    static inline V Div(V a, V b) { return _mm_div_ps(a, b); }
+    // The instruction's own rule: b where either is NaN.
     static inline V Max(V a, V b) { return _mm_max_ps(a, b); }
-    static inline V Or(V a, V b) { return _mm_or_ps(a, b); }
-    static inline V IsNaN(V a) { return _mm_cmpunord_ps(a, a); }
-    static inline bool Any(V a) { return _mm_movemask_ps(a) != 0; }
-    // The largest lane; without NaN the order of the comparisons does not
-    // matter.
-    static inline float HMax(V a)
+    // Lanes where a is not above b (NaN included): all bits set.
+    static inline V NotAbove(V a, V b) { return _mm_cmpngt_ps(a, b); }
+    // b where the mask is set, else a.
+    static inline V Blend(V a, V b, V mask) { return _mm_or_ps(_mm_andnot_ps(mask, a), _mm_and_ps(mask, b)); }
+    static inline int Bits(V mask) { return _mm_movemask_ps(mask); }
+    // Lane a: the largest lane of v[a].
+    static inline V MaxOfEach(const V *v)
     {
-        __m128 m = _mm_max_ps(a, _mm_movehl_ps(a, a));
-        m = _mm_max_ss(m, _mm_shuffle_ps(m, m, 0x55));
-        return _mm_cvtss_f32(m);
+        V t0 = Max(_mm_unpacklo_ps(v[0], v[1]), _mm_unpackhi_ps(v[0], v[1]));
+        V t1 = Max(_mm_unpacklo_ps(v[2], v[3]), _mm_unpackhi_ps(v[2], v[3]));
+        return Max(_mm_movelh_ps(t0, t1), _mm_movehl_ps(t1, t0));
     }
     static inline void Logs(const float *m, int count, float *out)
     {

@@ -1,13 +1,14 @@
-// Which set of down-pass, root and scaler kernels the slot members call:
-// the widest set that is built in and that the processor runs, chosen at
-// program start, or the scalar reference when asked for.
+// Which set of down-pass, root, scaler, site-sum and transition-probability
+// kernels the slot members call: the widest set that is built in and that
+// the processor runs, chosen at program start, or the scalar reference when
+// asked for.
 #include "likelihood/likelihood.h"
 
 namespace {
 
 const LikeKernelSet scalarSet = {KERNELS_SCALAR, "scalar", CondLikeDownKernel, CondLikeDownKernel_Nuc4,
                                  CondLikeRootKernel, CondLikeRootKernel_Nuc4, ScaleCondLikesKernel, 0,
-                                 SiteSumsKernel};
+                                 SiteSumsKernel, TiProbsKernel};
 
 #if CLD_VECTOR_KERNELS
 const LikeKernelSet sse2Set = {KERNELS_SSE2,
@@ -18,7 +19,8 @@ const LikeKernelSet sse2Set = {KERNELS_SSE2,
                                CondLikeRootKernel_Nuc4_Sse2,
                                ScaleCondLikesKernel_Sse2,
                                (long long)SIMD_SCRATCH_FLOATS * (long long)sizeof(float),
-                               SiteSumsKernel_Sse2};
+                               SiteSumsKernel_Sse2,
+                               TiProbsKernel_Sse2};
 const LikeKernelSet avx2Set = {KERNELS_AVX2,
                                "avx2",
                                CondLikeDownKernel_Avx2,
@@ -27,7 +29,8 @@ const LikeKernelSet avx2Set = {KERNELS_AVX2,
                                CondLikeRootKernel_Nuc4_Avx2,
                                ScaleCondLikesKernel_Avx2,
                                (long long)SIMD_SCRATCH_FLOATS * (long long)sizeof(float),
-                               SiteSumsKernel_Avx2};
+                               SiteSumsKernel_Avx2,
+                               TiProbsKernel_Avx2};
 #endif
 
 // The processor runs the instructions of set id (the operating system

@@ -614,8 +614,9 @@ void FreeParsSets();               // slot 67
 // Vector kernels and their selection
 // ---------------------------------------------------------------------------
 // The slot members of Nuc4, Generic, OmegaMix and Restriction divisions call
-// their down-pass, root and scaler kernels, and the Nuc4, Generic, OmegaMix
-// and Restriction Likelihood slots their site sums, through likeKernels.
+// their down-pass, root and scaler kernels, the Nuc4, Generic, OmegaMix
+// and Restriction Likelihood slots their site sums, and TiProbs_Generic its
+// matrices, through likeKernels.
 // Every set gives the floats of the scalar reference, bit for bit, for every
 // input: each output lane runs the reference's sum in the reference's order
 // (a column of the transposed matrix times a broadcast child value, one
@@ -656,6 +657,10 @@ typedef void (*ScaleKernelFn)(int nChars, int valuesPerChar, float *cl, const fl
 typedef void (*SiteSumsKernelFn)(int nChars, int nCats, int n, const float *cl, const double *freq,
                                  const double *catWeights, double *like);
 
+// The matrices of nCats branch lengths t[0], t[1], ... from one eigen
+// system of n states, matrix c at p + c n n: TiProbsFromEigenSystem of each.
+typedef void (*TiProbsKernelFn)(int n, const double *system, int nCats, const double *t, float *p);
+
 struct LikeKernelSet {
     int id;                        // KERNELS_...
     const char *name;              // "scalar", "sse2", "avx2"
@@ -666,6 +671,7 @@ struct LikeKernelSet {
     ScaleKernelFn scale;
     long long scratchBytes;        // static scratch of the set's kernels
     SiteSumsKernelFn sums;         // the site sums of the Likelihood slots
+    TiProbsKernelFn tiProbs;       // the eigen-system TiProbs members' matrices
 };
 
 // The selected set; the slot members call through it.
@@ -687,6 +693,8 @@ void ForceScalarKernels(int on);
 // likelihood in *badLike.
 void SiteSumsKernel(int nChars, int nCats, int n, const float *cl, const double *freq, const double *catWeights,
                     double *like);
+// The scalar TiProbsKernelFn (tiprobs.cpp).
+void TiProbsKernel(int n, const double *system, int nCats, const double *t, float *p);
 int SumGammaInvarLnL(int nChars, int nCats, int n, const float *cl, const double *freq, const double *phi,
                      const double *inv, const float *scalers, const float *weights, double *lnL, double *badLike);
 int SumOmegaMixLnL(int nChars, int nOmegas, int n, const float *cl, const double *freq, const double *rho,
@@ -696,8 +704,11 @@ int SumOmegaMixLnL(int nChars, int nOmegas, int n, const float *cl, const double
 int SumRestrictionLnL(int nChars, int nDummies, int nCats, const float *cl, const double *freq, const float *scalers,
                       const float *weights, int numUncompressedChars, double *lnL, double *badLike);
 
-// The vector twins (condlikes_sse.cpp, condlikes_avx2.cpp, sitesums_vec.cpp);
-// call them only through a set that GetKernelSet returns.
+// The vector twins (condlikes_sse.cpp, condlikes_avx2.cpp, sitesums_vec.cpp,
+// tiprobs_sse.cpp, tiprobs_avx2.cpp); call them only through a set that
+// GetKernelSet returns.
+void TiProbsKernel_Sse2(int n, const double *system, int nCats, const double *t, float *p);
+void TiProbsKernel_Avx2(int n, const double *system, int nCats, const double *t, float *p);
 void SiteSumsKernel_Sse2(int nChars, int nCats, int n, const float *cl, const double *freq,
                          const double *catWeights, double *like);
 void SiteSumsKernel_Avx2(int nChars, int nCats, int n, const float *cl, const double *freq,

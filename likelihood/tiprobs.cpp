@@ -39,6 +39,12 @@ void TiProbsFromEigenSystem(int n, const double *system, double t, float *p)
     }
 }
 
+void TiProbsKernel(int n, const double *system, int nCats, const double *t, float *p)
+{
+    for (int c = 0; c < nCats; c++)
+        TiProbsFromEigenSystem(n, system, t[c], p + (size_t)c * n * n);
+}
+
 void TiProbsF81Matrix(const double *pi, double t, float *p)
 {
     double beta = 1.0 / (2.0 * (pi[0] * pi[2] + pi[1] * pi[3] + (pi[0] + pi[2]) * (pi[1] + pi[3])));
@@ -200,9 +206,13 @@ int TiProbs_Generic(TreeNode *p, int division, int chain)
     double f = LengthFactor(division);
     CategoryRates rates = RatesOf(division, chain);
     float *out = OutputPart(p, division, chain);
-    for (int c = 0; c < rates.count; c++) {
-        double t = p->length * rates.rate[c] * factor * f;
-        TiProbsFromEigenSystem(n, system, t, out + c * n * n);
+    // Four categories at a time through the kernel set.
+    for (int c0 = 0; c0 < rates.count; c0 += 4) {
+        int count = rates.count - c0 < 4 ? rates.count - c0 : 4;
+        double t[4];
+        for (int c = 0; c < count; c++)
+            t[c] = p->length * rates.rate[c0 + c] * factor * f;
+        likeKernels.tiProbs(n, system, count, t, out + (size_t)c0 * n * n);
     }
     return 0;
 }

@@ -30,6 +30,23 @@ double LnExponential(double lambda, double x)
     return std::log(lambda) - lambda * x;
 }
 
+// (a - 1) ln x, exactly 0 when a is 1 (x may then be 0): the moves on these
+// values form their ratios the same way.
+double LnPower(double a, double x)
+{
+    return a == 1.0 ? 0.0 : (a - 1.0) * std::log(x);
+}
+
+// Sum (alpha_i - 1) ln f_i: a Dirichlet density of the frequencies f without
+// its normalising constant.
+double LnDirichletUnnormalised(const double *f, const double *alpha, int n)
+{
+    double term = 0.0;
+    for (int i = 0; i < n; i++)
+        term += LnPower(alpha[i], f[i]);
+    return term;
+}
+
 // (a1 - 1) ln b + (a2 - 1) ln(1 - b) with b = x / (1 + x): a beta density on
 // x / (1 + x) without its normalising constant.
 double LnBetaOfRatio(double x, const double *alpha)
@@ -45,6 +62,23 @@ double CurrentValue(const Param *p, int chain, double fixedValue)
     if (p == nullptr)
         return fixedValue;
     return GetParamVals(p, chain, curState[chain])[0];
+}
+
+// The offset-exponential age priors of the dated nodes of a clock tree:
+// ln lambda - lambda (age - offset), the age being the depth over the clock
+// rate, as the node slider moves them.
+double CalibrationTerm(const Tree *t)
+{
+    double term = 0.0;
+    for (int i = 0; i < t->nNodes; i++) {
+        const TreeNode *q = t->allDownPass[i];
+        if (q->anc == nullptr || q->isDated != 1 || q->calibration == nullptr ||
+            q->calibration->prior != CALIBRATION_OFFSET_EXPONENTIAL)
+            continue;
+        const Calibration *cal = q->calibration;
+        term += LnExponential(cal->lambda, q->nodeDepth / t->clockRate - cal->offset);
+    }
+    return term;
 }
 
 double TreeHeightTerm(const Tree *t, const ModelParams *m)
@@ -86,6 +120,7 @@ double BranchLengthTerm(const Param *p, int chain, const ModelParams *m)
                 term += lnPrior;
             term += TreeHeightTerm(t, m);
         }
+        term += CalibrationTerm(t);
     } else {
         if (st == BRLENS_UNI) {
             for (int i = 0; i < t->nNodes; i++)
@@ -98,6 +133,80 @@ double BranchLengthTerm(const Param *p, int chain, const ModelParams *m)
                     term += LnExponential(m->brlensExponential, q->length);
             }
         }
+    }
+    return term;
+}
+
+// The omegas and class frequencies of the codon models whose omega varies
+// across sites, as the ratios of their moves have them: under Ny98 a Beta on
+// omega(-) without its normalising constant and an exponential on
+// omega(+) - 1 (omega(+) lies above omega(N) = 1); under M3 the density
+// 36 / (1 + w1 + w2 + w3)^4 of three ordered ratios of exponential rates;
+// under M10 exponentials on the beta and gamma numbers; the class
+// frequencies under their Dirichlet without its normalising constant. Fixed
+// and uniform priors add nothing.
+double OmegaMixtureTerm(const Param *p, const ModelParams *m, const double *v, const double *sub)
+{
+    const int t = p->paramSubtype;
+    double term = 0.0;
+    int isDirichlet, nClasses;
+    const double *freqs;
+    if (t >= OMEGA_BUD && t <= OMEGA_FFF) {
+        const int omega1 = (t - OMEGA_BUD) / 6, omega3 = (t - OMEGA_BUD) / 2 % 3;
+        if (omega1 == 0)
+            term += LnPower(m->ny98omega1Beta[0], v[0]) + LnPower(m->ny98omega1Beta[1], 1.0 - v[0]);
+        if (omega3 == 1)
+            term += LnExponential(m->ny98omega3Exponential, v[2] - 1.0);
+        isDirichlet = (t - OMEGA_BUD) % 2 == 0;
+        nClasses = 3;
+        freqs = sub;
+    } else if (t >= OMEGA_ED && t <= OMEGA_FF) {
+        if (t == OMEGA_ED || t == OMEGA_EF)
+            term += LnFlatRatioDensity(v[0], v[1], v[2]);
+        isDirichlet = (t - OMEGA_ED) % 2 == 0;
+        nClasses = 3;
+        freqs = sub;
+    } else {
+        const int beta = (t - OMEGA_10UUD) / 6, gamma = (t - OMEGA_10UUD) / 2 % 3;
+        const double *numbers = sub + m->numM10BetaCats + m->numM10GammaCats + 4;
+        if (beta == 1)
+            term += LnExponential(m->m10betaExponential, numbers[0]) + LnExponential(m->m10betaExponential, numbers[1]);
+        if (gamma == 1)
+            term += LnExponential(m->m10gammaExponential, numbers[2]) +
+                    LnExponential(m->m10gammaExponential, numbers[3]);
+        isDirichlet = (t - OMEGA_10UUD) % 2 == 0;
+        nClasses = 2;
+        freqs = sub + m->numM10BetaCats + m->numM10GammaCats;
+    }
+    // The Dirichlet numbers follow the frequencies.
+    if (isDirichlet)
+        term += LnDirichletUnnormalised(freqs, freqs + nClasses, nClasses);
+    return term;
+}
+
+// Standard data: the hyperprior of the symmetric Dirichlet number a
+// (exponential; a uniform one adds nothing), and the symmetric Dirichlet(a)
+// density of every multistate character's frequencies, complete when a is
+// free, without its normalising constant when a is fixed. The frequencies of
+// the two-state characters follow from a and have no density of their own.
+double SymmetricDirichletTerm(const Param *p, const ModelParams *m, const double *v, const double *sub)
+{
+    const int t = p->paramSubtype;
+    const double a = v[0];
+    double term = 0.0;
+    if (t == SYMPI_EXP || t == SYMPI_EXP_MS)
+        term += LnExponential(m->symdirihyperExponential, a);
+    const int isFixed = t == SYMPI_FIX || t == SYMPI_FIX_MS;
+    for (int i = 0; i < p->nSympi; i++) {
+        const int n = p->sympinStates[i];
+        const double *f = sub + p->sympiIndex[i];
+        double sumLnF = 0.0;
+        for (int j = 0; j < n; j++)
+            sumLnF += std::log(f[j]);
+        if (isFixed)
+            term += a == 1.0 ? 0.0 : (a - 1.0) * sumLnF;
+        else
+            term += LnGamma(n * a) - n * LnGamma(a) + (a - 1.0) * sumLnF;
     }
     return term;
 }
@@ -123,6 +232,13 @@ double ParamTerm(const Param *p, int chain)
     }
     case OMEGA_DIR:
         return LnBetaOfRatio(v[0], m->omegaDirichlet);
+    case SYMPI_UNI:
+    case SYMPI_UNI_MS:
+    case SYMPI_EXP:
+    case SYMPI_EXP_MS:
+    case SYMPI_FIX:
+    case SYMPI_FIX_MS:
+        return SymmetricDirichletTerm(p, m, v, sub);
     case PI_DIR: {
         double sumAlpha = 0.0, term = 0.0;
         for (int i = 0; i < p->nSubValues; i++) {
@@ -145,6 +261,19 @@ double ParamTerm(const Param *p, int chain)
         return 2.0 * LnUniform(m->covswitchUniform);
     case SWITCH_EXP:
         return LnExponential(m->covswitchExponential, v[0]) + LnExponential(m->covswitchExponential, v[1]);
+    case RATEMULT_DIR: {
+        // The relative rates as proportions of their sum under the
+        // Dirichlet of Ratepr, without its normalising constant.
+        const int n = p->nValues;
+        const double *rate = sub + n;
+        double sum = 0.0;
+        for (int i = 0; i < n; i++)
+            sum += rate[i];
+        double term = 0.0;
+        for (int i = 0; i < n; i++)
+            term += LnPower(sub[2 * n + i], rate[i] / sum);
+        return term;
+    }
     case BRLENS_CLOCK_UNI:
     case BRLENS_CLOCK_COAL:
     case BRLENS_CLOCK_BD:
@@ -175,7 +304,14 @@ double ParamTerm(const Param *p, int chain)
         return LnUniform(m->growthUniform);
     case GROWTH_EXP:
         return LnExponential(m->growthExponential, v[0]);
+    case GROWTH_NORMAL: {
+        // Without the normalising constant, as the growth move has it.
+        const double z = (v[0] - m->growthNormal[0]) / m->growthNormal[1];
+        return -z * z / 2.0;
+    }
     default:
+        if (p->paramSubtype >= OMEGA_BUD && p->paramSubtype <= OMEGA_10FFF)
+            return OmegaMixtureTerm(p, m, v, sub);
         return 0.0;
     }
 }

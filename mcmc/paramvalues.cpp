@@ -381,6 +381,12 @@ int StartValues(const Param *p, int chain, int *seed)
         else
             v[0] = m->thetaFixed;
         break;
+    case P_GROWTH:
+        // 0.0, or the midpoint of a uniform prior that leaves 0 out: the
+        // chain starts where its prior has mass.
+        if (t == GROWTH_UNI && (m->growthUniform[0] > 0.0 || m->growthUniform[1] < 0.0))
+            v[0] = m->growthUniform[0] + (m->growthUniform[1] - m->growthUniform[0]) * 0.5;
+        break;
     case P_AAMODEL:
         if (t == AAMODEL_MIX) {
             int model = (int)(RandomNumber(seed) * 10.0);

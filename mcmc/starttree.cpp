@@ -173,7 +173,8 @@ int RandomTree(Tree *t, int *seed)
         return 0;
     }
 
-    // Rooted: every level of the longest path to a tip the same height.
+    // Rooted: the depths of the random tree, scaled so that the top node
+    // stands at the height of its longest path to a tip.
     TreeNode *root = t->root;
     TreeNode *top = root->left;
     double scale = 1.0 / (1.0 - top->length);
@@ -195,10 +196,14 @@ int RandomTree(Tree *t, int *seed)
         else if (p->right != nullptr)
             p->x = (p->left->x > p->right->x ? p->left->x : p->right->x) + 1;
     }
+    // The top node at the height of its longest path, every other depth
+    // scaled with it, so the tree keeps the shape of its random depths.
+    const double height = (double)top->x * LEVEL_HEIGHT;
+    const double topDepth = top->nodeDepth;
     for (int i = 0; i < t->nNodes; i++) {
         TreeNode *p = t->allDownPass[i];
         if (p->anc != nullptr)
-            p->nodeDepth = (double)p->x * LEVEL_HEIGHT;
+            p->nodeDepth = p == top ? height : p->nodeDepth * height / topDepth;
     }
     for (int i = 0; i < t->nNodes; i++) {
         TreeNode *p = t->allDownPass[i];

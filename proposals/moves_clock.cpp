@@ -453,8 +453,10 @@ int Move_LocalClock(Param *param, int chain, int *seed, double *lnPriorRatio, do
             x = 0.0;
             wLow = v->length;
         } else {
-            wLow = MinDouble(h + v->length, j);
-            x = RandomNumber(seed) * wLow;
+            // A dated node keeps its age: v stays where it is, and q is
+            // drawn above v and above the top of c.
+            wLow = h + v->length;
+            x = RandomNumber(seed) * MinDouble(wLow, j);
         }
     } else if (q->isDated == 1) {
         x = h;

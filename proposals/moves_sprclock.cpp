@@ -67,11 +67,10 @@ void PrintSprClockDump(const SprClockState &s)
     fflush(stdout);
 }
 
-// The prior of the clock tree as a density of the node depths: the
-// coalescent is one already; under the uniform and the birth-death priors the
-// height density times a density of the n - 2 lower times relative to the
-// height, which the tree-height move assumes too, so the relative times bring
-// -(n - 2) ln T.
+// The prior of the clock tree as the log prior of the chain has it: the
+// coalescent, a density of the node depths; under the uniform and the
+// birth-death priors the density of the n - 2 lower times relative to the
+// height T, with the height's own density.
 int LnSprClockPrior(Param *brlens, Tree *t, int chain, double *lnPrior)
 {
     if (LnClockTreePrior(brlens, t, chain, lnPrior) == 1)
@@ -88,8 +87,20 @@ int LnSprClockPrior(Param *brlens, Tree *t, int chain, double *lnPrior)
         const double a = m->treeheightGamma[0], b = m->treeheightGamma[1];
         *lnPrior += b * std::log(a) - LnGamma(b) + (b - 1.0) * std::log(T) - a * T;
     }
-    *lnPrior -= (t->nIntNodes - 1) * std::log(T);
     return 0;
+}
+
+// Read as a density of the node depths, the relative times of the uniform and
+// the birth-death priors bring -(n - 2) ln T. Like the tree-height and the
+// node-slider moves, this move keeps that term in its proposal ratio, so that
+// the log prior carried over its accepted moves stays the one the chain
+// computes afresh and the heated chains all weight the same density.
+double LnRelativeTimesToDepths(const Param *brlens, const Tree *t)
+{
+    const int st = brlens->paramSubtype;
+    if (st == BRLENS_CLOCK_COAL || st == BRLENS_CCLOCK_COAL)
+        return 0.0;
+    return -(t->nIntNodes - 1) * std::log(t->root->left->nodeDepth);
 }
 
 // Step-3 labels: 1 for nodeToDetach and what hangs below it apart from
@@ -164,6 +175,7 @@ int Move_SPRClock(Param *param, int chain, int *seed, double *lnPriorRatio, doub
     double pOld;
     if (LnSprClockPrior(brlens, t, chain, &pOld) == 1)
         return fail();
+    const double depthsOld = LnRelativeTimesToDepths(brlens, t);
     // The path lengths take every tip at depth 0, and a calibrated node must
     // keep its age: the move does not apply to such trees.
     if (t->isCalibrated == 1) {
@@ -425,5 +437,6 @@ int Move_SPRClock(Param *param, int chain, int *seed, double *lnPriorRatio, doub
     if (LnSprClockPrior(brlens, t, chain, &pNew) == 1)
         return fail();
     *lnPriorRatio = pNew - pOld;
+    *lnProposalRatio += LnRelativeTimesToDepths(brlens, t) - depthsOld;
     return 0;
 }

@@ -1,8 +1,9 @@
-// The vector down-pass, root and scaler kernels of every instruction set
-// against the scalar reference, byte for byte, on random inputs from fixed
-// seeds: every family and state count, one and several categories, tips with
-// one state, with full and with partial ambiguity, odd character counts and
-// rows that start at any float. A set the processor lacks is skipped.
+// The vector down-pass, root, scaler and transition-probability kernels of
+// every instruction set against the scalar reference, byte for byte, on
+// random inputs from fixed seeds: every family and state count, one and
+// several categories, tips with one state, with full and with partial
+// ambiguity, odd character counts and rows that start at any float. A set
+// the processor lacks is skipped.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -308,6 +309,7 @@ const ScaleCase scaleCases[] = {
     {"Protein20x1", 20, 9, 2, 1, 1},          {"Codon61x3", 183, 5, 7, 1, 1},
     {"Covarion40x4", 160, 3, 1, 0, 1},        {"Restriction2x4", 8, 17, 6, 1, 1},
     {"SubtractOnly", 16, 21, 3, 1, 0},        {"NeitherStep", 80, 5, 2, 0, 0},
+    {"Nuc4ManyCharacters", 16, 203, 4, 1, 1}, {"Protein20x1ManyCharacters", 20, 141, 6, 0, 1},
 };
 
 struct ScaleParam {
@@ -335,8 +337,8 @@ std::vector<ScaleParam> ScaleParams()
 }
 
 // Random values per character, with a character of zeros, one whose first
-// value is NaN, one with a NaN later, one with an infinity and one with
-// negative values among them.
+// value is NaN, one with a NaN later, one with an infinity, one with
+// negative values among them and the subnormal ones below.
 struct ScaleInputs {
     Guarded cl, oldNode, newNode, site;
     ScaleInputs(const ScaleCase &k, int seed)
@@ -359,6 +361,21 @@ struct ScaleInputs {
             v[3 * vpc + vpc / 2] = std::numeric_limits<float>::infinity();
             v[4 * vpc] = -1.5f;
             v[4 * vpc + vpc - 1] = -0.0f;
+        }
+        // Subnormal values: a character of them alone (its reciprocal is
+        // infinite) and one of zeros with a subnormal largest value among
+        // them, and, in a later block of characters, a NaN first value and
+        // a NaN in the last vector of a character.
+        if (k.nChars > 6) {
+            float tiny = std::numeric_limits<float>::denorm_min();
+            for (int j = 0; j < vpc; j++) {
+                v[5 * vpc + j] = tiny * (float)(1 + (j * 37) % 1000);
+                v[6 * vpc + j] = j == vpc / 3 ? tiny * 3.0f : (j % 2 == 0 ? 0.0f : -0.0f);
+            }
+        }
+        if (k.nChars > 100) {
+            v[(size_t)(k.nChars - 30) * vpc] = std::numeric_limits<float>::quiet_NaN();
+            v[(size_t)(k.nChars - 2) * vpc + vpc - 2] = std::numeric_limits<float>::quiet_NaN();
         }
     }
     std::vector<float> Outputs()
@@ -440,6 +457,71 @@ TEST(VectorScalerLogs, EveryMagnitudeGivesTheBytesOfTheScalarKernel)
         EXPECT_EQ(FirstDifference(siteA, siteB), -1);
     }
 }
+
+// ---- Transition probabilities from an eigen system ----
+struct TiCase {
+    const char *name;
+    int n, nCats, offset;
+};
+
+const TiCase tiCases[] = {
+    {"Dna4x4", 4, 4, 1},       {"Dna4x1", 4, 1, 0},         {"Five5x3", 5, 3, 2},    {"Covarion8x4", 8, 4, 3},
+    {"Protein20x4", 20, 4, 5}, {"Protein20x6", 20, 6, 7},   {"Codon61x5", 61, 5, 6}, {"Covarion40x2", 40, 2, 4},
+};
+
+struct TiParam {
+    int set;
+    TiCase k;
+};
+
+void PrintTo(const TiParam &p, std::ostream *os)
+{
+    *os << SetName(p.set) << "_" << p.k.name;
+}
+
+std::vector<TiParam> TiParams()
+{
+    std::vector<TiParam> params;
+    for (int set : {KERNELS_SSE2, KERNELS_AVX2})
+        for (const TiCase &k : tiCases)
+            params.push_back({set, k});
+    return params;
+}
+
+class VectorTiProbsTest : public testing::TestWithParam<TiParam> {};
+
+// A random system (eigenvalues 0 and below, products of both signs, so that
+// some sums are negative and stored as 0) over short, long and very long
+// branches.
+TEST_P(VectorTiProbsTest, MatricesGiveTheBytesOfTheScalarKernel)
+{
+    const LikeKernelSet *set = GetKernelSet(GetParam().set);
+    if (set == nullptr)
+        GTEST_SKIP() << SetName(GetParam().set) << " is not built in or this processor lacks it";
+    const TiCase &k = GetParam().k;
+    int n = k.n, seed = 77 + n;
+    std::vector<double> system((size_t)n * n * n + 2 * n, 0.0);
+    for (int i = 1; i < n; i++)
+        system[i] = -3.0 * RandomNumber(&seed);
+    for (size_t i = 2 * n; i < system.size(); i++)
+        system[i] = 1.2 * RandomNumber(&seed) - 0.6;
+    std::vector<double> t((size_t)k.nCats);
+    for (int c = 0; c < k.nCats; c++)
+        t[c] = c == k.nCats - 1 && k.nCats > 2 ? 300.0 : 0.001 + 2.0 * RandomNumber(&seed);
+    size_t size = (size_t)k.nCats * n * n;
+    Guarded reference(size, k.offset), vector(size, k.offset);
+    TiProbsKernel(n, system.data(), k.nCats, t.data(), reference.data());
+    set->tiProbs(n, system.data(), k.nCats, t.data(), vector.data());
+    std::vector<float> a = reference.Window(), b = vector.Window();
+    long at = FirstDifference(a, b);
+    EXPECT_EQ(at, -1) << "reference " << a[at < 0 ? 0 : at] << ", vector " << b[at < 0 ? 0 : at];
+    EXPECT_GT(std::count(a.begin(), a.end(), 0.0f), 0) << "no negative sum was stored as 0";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, VectorTiProbsTest, testing::ValuesIn(TiParams()),
+                         [](const testing::TestParamInfo<TiParam> &info) {
+                             return std::string(SetName(info.param.set)) + "_" + info.param.k.name;
+                         });
 
 // ---- Selection ----
 TEST(KernelSelection, TheScalarSwitchSelectsTheReferenceAndReleasesTheWidestSet)

@@ -1,8 +1,10 @@
-// The carried log likelihood is the true one, over whole runs: before every
-// move of every chain, the chain's curLnL and each division's stored lnLike
-// equal a fresh evaluation of the chain's whole state from scratch (every
-// node, every eigen system, the site scalers from zero), within the bound of
-// single-precision conditional likelihoods. The check runs in process, in
+// The carried log likelihood and log prior are the true ones, over whole
+// runs: before every move of every chain, the chain's curLnL and each
+// division's stored lnLike equal a fresh evaluation of the chain's whole
+// state from scratch (every node, every eigen system, the site scalers from
+// zero), within the bound of single-precision conditional likelihoods, and
+// the chain's curLnPr equals a fresh LogPrior of the same state within the
+// rounding of the accepted prior ratios. The check runs in process, in
 // the state copy that the move is about to overwrite, and puts that copy
 // back as it was, so the checked run writes the same samples as an
 // unchecked one: the test compares them too.
@@ -10,6 +12,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -29,8 +32,21 @@ namespace {
 struct Tally {
     long checks = 0;
     double worst = 0.0;                     // the largest difference over its bound
+    double worstPrior = 0.0;                // the same of the log prior
     std::vector<std::string> failures;      // the first few
     long numFailures = 0;
+    // Per chain: the row of its last move and the carried log prior less the
+    // fresh one at its last check; the rows after which that gap changed.
+    int lastRow[MAX_CHAINS];
+    double lastGap[MAX_CHAINS];
+    std::set<int> priorRows;
+    Tally()
+    {
+        for (int c = 0; c < MAX_CHAINS; c++) {
+            lastRow[c] = -1;
+            lastGap[c] = 0.0;
+        }
+    }
 };
 Tally tally;
 
@@ -71,6 +87,30 @@ void Compare(int chain, int division, double carried, double fresh, double bound
     }
     if (bound > 0.0 && diff / bound > tally.worst)
         tally.worst = diff / bound;
+}
+
+// The accepted prior ratios carry rounding of the order of 1e-16 of the
+// terms they are made of, a few thousand times over a run: far below this.
+constexpr double kPriorBound = 1e-9;
+
+// The carried log prior against a fresh LogPrior of the chain's current
+// state. It reads the state and changes nothing.
+void CheckPrior(int chain)
+{
+    const double fresh = LogPrior(chain);
+    const double gap = curLnPr[chain] - fresh;
+    const double bound = kPriorBound * (1.0 + std::fabs(fresh));
+    if (!(std::fabs(gap) <= bound)) {
+        char text[200];
+        snprintf(text, sizeof(text), "check %ld, chain %d, log prior after a move of row %d: carried %.9f, fresh %.9f",
+                 tally.checks, chain + 1, tally.lastRow[chain], curLnPr[chain], fresh);
+        Fail(text);
+    }
+    if (!(std::fabs(gap - tally.lastGap[chain]) <= bound))
+        tally.priorRows.insert(tally.lastRow[chain]);
+    tally.lastGap[chain] = gap;
+    if (std::fabs(gap) / bound > tally.worstPrior)
+        tally.worstPrior = std::fabs(gap) / bound;
 }
 
 // Under the mixed amino-acid model every division of the model parameter has
@@ -185,6 +225,7 @@ void CheckChain(int chain)
 {
     tally.checks++;
     CheckAminoAcidFrequencies(chain);
+    CheckPrior(chain);
     if (chainParams.runWithData == 0)
         return;
     const int cur = curState[chain];
@@ -221,6 +262,7 @@ template <int Row>
 int Checked(Param *param, int chain, int *seed, double *lnPriorRatio, double *lnProposalRatio, double *mvp)
 {
     CheckChain(chain);
+    tally.lastRow[chain] = Row;
     return originalFn[Row](param, chain, seed, lnPriorRatio, lnProposalRatio, mvp);
 }
 
@@ -239,6 +281,10 @@ struct IdentityCase {
     std::string commands;
     const char *mcmc;          // the options of mcmc
     int ngen;
+    // Rows given a relative probability of 1 besides the model's default
+    // moves, as props would at user level 3: the moves that are off by
+    // default and the experimental ones.
+    std::vector<int> extraRows = {};
 };
 
 std::ostream &operator<<(std::ostream &os, const IdentityCase &c) { return os << c.name; }
@@ -267,7 +313,7 @@ std::string FirstDifference(const std::string &a, const std::string &b)
 
 class WholeRunIdentity : public ::testing::TestWithParam<IdentityCase> {};
 
-TEST_P(WholeRunIdentity, CarriedLikelihoodsEqualFreshEvaluations)
+TEST_P(WholeRunIdentity, CarriedLikelihoodsAndPriorsEqualFreshEvaluations)
 {
     const IdentityCase &c = GetParam();
     // The sanitizer build runs a tenth of the generations, too few for
@@ -280,13 +326,19 @@ TEST_P(WholeRunIdentity, CarriedLikelihoodsEqualFreshEvaluations)
 
     std::string plainDir;
     int status = -1;
-    std::string plain = RunInProcess(data, c.commands, mcmc, &plainDir, &status);
-    ASSERT_EQ(status, 0) << plain;
+    const auto weightRows = [&c] {
+        for (int r : c.extraRows)
+            moveTypes[r].relProposalProb = 1.0;
+    };
+    std::string out = RunInProcess(data, c.commands, mcmc, &plainDir, &status, weightRows);
+    ASSERT_EQ(status, 0) << out;
 
     tally = Tally();
     std::string checkedDir;
-    std::string out = RunInProcess(data, c.commands, mcmc, &checkedDir, &status,
-                                   [] { WrapRows(std::make_integer_sequence<int, NUM_MOVE_TYPES>()); });
+    out = RunInProcess(data, c.commands, mcmc, &checkedDir, &status, [&weightRows] {
+        weightRows();
+        WrapRows(std::make_integer_sequence<int, NUM_MOVE_TYPES>());
+    });
     ASSERT_EQ(status, 0) << out;
     ASSERT_EQ(out.find("Error"), std::string::npos) << out;
     EXPECT_NE(out.find("Analysis completed"), std::string::npos) << out;
@@ -294,8 +346,14 @@ TEST_P(WholeRunIdentity, CarriedLikelihoodsEqualFreshEvaluations)
     std::string failures;
     for (const std::string &f : tally.failures)
         failures += f + "\n";
+    std::string rows;
+    for (int r : tally.priorRows)
+        rows += " " + std::to_string(r);
+    if (!rows.empty())
+        failures += "the log prior drifted after moves of the rows" + rows + "\n";
     EXPECT_EQ(tally.numFailures, 0) << failures;
     RecordProperty("worst", std::to_string(tally.worst));
+    RecordProperty("worstPrior", std::to_string(tally.worstPrior));
     // Every move of the model was tried in the cold chain.
     if (!CLD_SANITIZED) {
         EXPECT_EQ(out.find("not tried"), std::string::npos) << out;
@@ -324,6 +382,16 @@ const std::string kTwoProteinPartitions =
 const std::string kCalibrations =
     "constraint c1 100 = t03 t20 t10 t09;\ncalibrate c1 = uniform(20,30);\ncalibrate t13 = fixed(5);\n"
     "prset topologypr=constraints(c1) ";
+
+// The same clade and tip under offset-exponential age priors.
+const std::string kExponentialCalibrations =
+    "constraint c1 100 = t03 t20 t10 t09;\ncalibrate c1 = offsetexponential(20,0.2);\n"
+    "calibrate t13 = offsetexponential(5,1);\nprset topologypr=constraints(c1) ";
+
+// The moves on unrooted trees that are off by default: the branch multiplier
+// and node slider, and the experimental topology moves but the biased SPR,
+// which needs parsimony sets that no run builds.
+const std::vector<int> kUnrootedRowsOff = {4, 7, 8, 10, 12, 13, 14, 15, 22, 32, 34, 35, 36, 37, 50};
 
 INSTANTIATE_TEST_SUITE_P(
     Models, WholeRunIdentity,
@@ -361,7 +429,67 @@ INSTANTIATE_TEST_SUITE_P(
         IdentityCase{"DefaultMovesFourHeatedChainsReweighted", "likelihood/vector_run_dna.nex", kTwoDnaPartitions,
                      "nruns=1 nchains=4 reweight=(20,20)", 2000},
         IdentityCase{"ProteinFourHeatedChainsReweighted", "likelihood/vector_run_prot.nex", kTwoProteinPartitions,
-                     "nruns=2 nchains=4 reweight=(20,20)", 300}),
+                     "nruns=2 nchains=4 reweight=(20,20)", 300},
+        // The priors of the moves whose ratios are not zero: omega(-) under
+        // Beta(2, 5), omega(+) - 1 under Exponential(0.5), the class
+        // frequencies under Dirichlet(2, 3, 5); the M3 omegas under
+        // 36 / (1 + w1 + w2 + w3)^4; M10's class frequencies; one omega under
+        // Beta(2, 3) with the multiplier as well.
+        IdentityCase{"CodonNy98BetaExponentialDirichlet", "likelihood/vector_run_codon.nex",
+                     "delete 7-10;\nlset nucmodel=codon omegavar=ny98;\n"
+                     "prset ny98omega1pr=beta(2,5) ny98omega3pr=exponential(0.5) codoncatfreqs=dirichlet(2,3,5);",
+                     "nruns=1 nchains=1", 300},
+        IdentityCase{"CodonM3DirichletFrequencies", "likelihood/vector_run_codon.nex",
+                     "delete 7-10;\nlset nucmodel=codon omegavar=m3;\nprset codoncatfreqs=dirichlet(2,3,5);",
+                     "nruns=1 nchains=2", 300},
+        IdentityCase{"CodonM10DirichletFrequencies", "likelihood/vector_run_codon.nex",
+                     "delete 7-10;\nlset nucmodel=codon omegavar=m10;\nprset codoncatfreqs=dirichlet(2,3,1);",
+                     "nruns=1 nchains=1", 200},
+        IdentityCase{"CodonOmegaBetaPriorWithMultiplier", "likelihood/vector_run_codon.nex",
+                     "delete 7-10;\nlset nucmodel=codon;\nprset omegapr=dirichlet(2,3);", "nruns=1 nchains=1", 300,
+                     {25}},
+        // The symmetric Dirichlet of the multistate frequencies under a
+        // uniform and under a fixed hyperparameter, with heated chains.
+        IdentityCase{"StandardUniformHyperpriorHeatedChains", "examples/standard.nex",
+                     "lset rates=gamma;\nprset symdirihyperpr=uniform(0.5,5);", "nruns=1 nchains=3", 3000},
+        IdentityCase{"StandardFixedHyperprior", "examples/standard.nex", "prset symdirihyperpr=fixed(2);",
+                     "nruns=1 nchains=1", 2000},
+        IdentityCase{"RateMultipliersDirichlet", "examples/mixed.nex",
+                     "lset rates=gamma;\nprset ratepr=dirichlet(2,3,4);\nunlink shape=(all);", "nruns=1 nchains=2",
+                     3000},
+        IdentityCase{"DnaCovarionExponentialSwitchRatesAndShape", "likelihood/vector_run_dna.nex",
+                     "lset nst=2 rates=gamma covarion=yes;\nprset covswitchpr=exponential(2) shapepr=exponential(1.5);",
+                     "nruns=1 nchains=1", 2000, {46}},
+        // Every move on unrooted trees, under both branch-length priors.
+        IdentityCase{"UnrootedMovesOffByDefaultExponentialBranchLengths", "likelihood/vector_run_dna.nex",
+                     "lset nst=2 rates=gamma;", "nruns=1 nchains=2", 4000, kUnrootedRowsOff},
+        IdentityCase{"UnrootedMovesOffByDefaultUniformBranchLengths", "likelihood/vector_run_dna.nex",
+                     "prset brlenspr=unconstrained:uniform(0,10);", "nruns=1 nchains=1", 3000, kUnrootedRowsOff},
+        // Clock trees with the moves that are off by default: the clock LOCAL,
+        // the clock SPR along a path, the rate multipliers of the
+        // birth-death prior; a gamma tree-height prior, offset-exponential
+        // calibrations, a normal and a uniform growth rate whose interval
+        // leaves out 0.
+        IdentityCase{"ClockUniformGammaHeight", "likelihood/vector_run_dna.nex",
+                     "prset brlenspr=clock:uniform treeheightpr=gamma(2,3);\nlset nst=2;", "nruns=1 nchains=2", 3000,
+                     {19, 42}},
+        IdentityCase{"BirthDeathClockExponentialCalibrations", "likelihood/vector_run_dna.nex",
+                     kExponentialCalibrations +
+                         "brlenspr=clock:birthdeath speciationpr=exponential(2) extinctionpr=exponential(3) "
+                         "sampleprob=0.5;\nlset nst=2;",
+                     "nruns=1 nchains=2", 3000, {6, 19, 41}},
+        // A calibrated pair whose sister clade may be older, where the clock
+        // LOCAL once moved the pair's node; without data, so that the moves
+        // are accepted often.
+        IdentityCase{"BirthDeathExponentialPairCalibrationWithoutData", "likelihood/vector_run_dna.nex",
+                     "constraint c1 100 = t03 t20;\ncalibrate c1 = offsetexponential(1,2);\n"
+                     "prset topologypr=constraints(c1) brlenspr=clock:birthdeath;",
+                     "nruns=1 nchains=1 data=no", 100000, {19}},
+        IdentityCase{"CoalescentNormalGrowth", "likelihood/vector_run_dna.nex",
+                     "prset brlenspr=clock:coalescence thetapr=exponential(2) growthpr=normal(1,2);\nlset nst=2;",
+                     "nruns=1 nchains=1", 3000, {19}},
+        IdentityCase{"CoalescentUniformGrowthAboveZero", "likelihood/vector_run_dna.nex",
+                     "prset brlenspr=clock:coalescence growthpr=uniform(0.5,3);", "nruns=1 nchains=1", 2000}),
     [](const ::testing::TestParamInfo<IdentityCase> &i) { return std::string(i.param.name); });
 
 }  // namespace

@@ -1,7 +1,9 @@
 // LogPrior: the log prior of a chain's current state against values computed
 // with SciPy (make_logprior_table.py), for every subtype with a term, on the
 // two test trees of that script; the closed forms of the edge cases; the sum
-// in any order; and a clock-tree prior that fails.
+// in any order; and a clock-tree prior that fails. The terms are those whose
+// differences the moves' prior ratios are, so that the log prior a chain
+// carries over its accepted moves stays this one.
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
@@ -77,6 +79,7 @@ struct PriorCase {
     std::vector<std::string> commands;
     std::function<void(PriorFixture &)> setValues;     // may be empty
     std::vector<std::string> terms;                    // names in the reference table
+    std::function<void()> prepare = {};                // settings no command makes, the standard characters
 };
 
 std::ostream &operator<<(std::ostream &os, const PriorCase &c) { return os << c.name; }
@@ -87,7 +90,7 @@ TEST_P(LogPriorTable, EqualsTheSumOfTheReferenceTerms)
 {
     const PriorCase &c = GetParam();
     std::map<std::string, double> ref = ReferenceTable();
-    PriorFixture f({c.dataType}, c.commands);
+    PriorFixture f({c.dataType}, c.commands, c.prepare);
     if (c.setValues)
         c.setValues(f);
     double expected = 0.0;
@@ -132,6 +135,55 @@ void Theta07Growth(PriorFixture &f, double growth)
 {
     Theta07(f);
     f.Values(P_GROWTH)[0] = growth;
+}
+// The three omegas and the three class frequencies of Ny98 and M3.
+void ThreeClasses(PriorFixture &f, double w1, double w2, double w3)
+{
+    double *w = f.Values(P_OMEGA);
+    w[0] = w1;
+    w[1] = w2;
+    w[2] = w3;
+    double *pi = f.SubValues(P_OMEGA);
+    pi[0] = 0.2;
+    pi[1] = 0.3;
+    pi[2] = 0.5;
+}
+// M10's beta numbers (1.2, 0.9), gamma numbers (1.5, 0.7) and class
+// frequencies (0.4, 0.6), after the four and four category omegas.
+void M10Numbers(PriorFixture &f)
+{
+    double *sub = f.SubValues(P_OMEGA) + 8;
+    sub[0] = 0.4;
+    sub[1] = 0.6;
+    sub[4] = 1.2;
+    sub[5] = 0.9;
+    sub[6] = 1.5;
+    sub[7] = 0.7;
+}
+void M10ExponentialPriors()
+{
+    strcpy(modelParams[0].m10betapr, "Exponential");
+    modelParams[0].m10betaExponential = 3.0;
+    strcpy(modelParams[0].m10gammapr, "Exponential");
+    modelParams[0].m10gammaExponential = 2.0;
+}
+// One two-state and two unordered multistate characters (3 and 4 states),
+// the symmetric Dirichlet number 1.5 and the multistate frequencies of the
+// script.
+void StandardMultistate()
+{
+    SetStandardChars(0, {2, 3, 4}, {0, 0, 0});
+}
+void SymmetricDirichlet(PriorFixture &f, double a)
+{
+    const Param *p = ParamOfKind(P_PI);
+    ASSERT_EQ(p->nSympi, 2);
+    f.Values(P_PI)[0] = a;
+    const double f3[3] = {0.2, 0.3, 0.5}, f4[4] = {0.1, 0.2, 0.3, 0.4};
+    for (int j = 0; j < 3; j++)
+        f.SubValues(P_PI)[p->sympiIndex[0] + j] = f3[j];
+    for (int j = 0; j < 4; j++)
+        f.SubValues(P_PI)[p->sympiIndex[1] + j] = f4[j];
 }
 void BirthDeathRates(PriorFixture &f)
 {
@@ -188,8 +240,9 @@ INSTANTIATE_TEST_SUITE_P(
         PriorCase{"CoalescenceExponentialGrowth72", DNA, {"prset brlenspr=clock:coalescence growthpr=exponential(2);"},
                   [](PriorFixture &f) { Theta07Growth(f, 1.5); },
                   {"ln6", "coal_0.7_1.5_clock", "uni_0_10", "exp_2_1.5"}},
-        PriorCase{"CoalescenceNormalGrowthAddsNoTerm74", DNA, {"prset brlenspr=clock:coalescence growthpr=normal(0,1);"},
-                  [](PriorFixture &f) { Theta07Growth(f, 0.0); }, {"ln6", "coal_0.7_0_clock", "uni_0_10"}},
+        PriorCase{"CoalescenceNormalGrowth74", DNA, {"prset brlenspr=clock:coalescence growthpr=normal(1,2);"},
+                  [](PriorFixture &f) { Theta07Growth(f, 1.5); },
+                  {"ln6", "coal_0.7_1.5_clock", "uni_0_10", "growth_normal_1_2_g1.5"}},
         PriorCase{"BirthDeathExponentialRates53And61And64", DNA,
                   {"prset brlenspr=clock:birthdeath speciationpr=exponential(2) extinctionpr=exponential(3) sampleprob=0.3;"},
                   BirthDeathRates, {"ln6", "bd_1.3_0.4_0.3_clock", "height_exp1_clock", "exp_2_1.3", "exp_3_0.4"}},
@@ -205,7 +258,52 @@ INSTANTIATE_TEST_SUITE_P(
                       for (int k = 0; k < 10; k++)
                           f.SubValues(P_AAMODEL)[k] = std::log(probs[k]);
                   },
-                  {"aamodel_mtrev", "brlens_exp10_unrooted"}}),
+                  {"aamodel_mtrev", "brlens_exp10_unrooted"}},
+        PriorCase{"Ny98BetaExponentialDirichlet77", DNA,
+                  {"lset nucmodel=codon omegavar=ny98;",
+                   "prset ny98omega1pr=beta(2,5) ny98omega3pr=exponential(0.5) codoncatfreqs=dirichlet(2,3,5) "
+                   "statefreqpr=fixed(equal);"},
+                  [](PriorFixture &f) { ThreeClasses(f, 0.3, 1.0, 2.5); },
+                  {"ny98_omega1_beta_2_5_w0.3", "ny98_omega3_exp_0.5_w2.5", "catfreqs_dir_2_3_5",
+                   "brlens_exp10_unrooted"}},
+        PriorCase{"Ny98UniformOmegaFixedFrequenciesOnlyTheBeta76", DNA,
+                  {"lset nucmodel=codon omegavar=ny98;",
+                   "prset ny98omega1pr=beta(2,5) ny98omega3pr=uniform(1,10) codoncatfreqs=fixed(0.2,0.3,0.5) "
+                   "statefreqpr=fixed(equal);"},
+                  [](PriorFixture &f) { ThreeClasses(f, 0.3, 1.0, 2.5); },
+                  {"ny98_omega1_beta_2_5_w0.3", "brlens_exp10_unrooted"}},
+        PriorCase{"M3OrderedOmegasDirichlet87", DNA,
+                  {"lset nucmodel=codon omegavar=m3;",
+                   "prset codoncatfreqs=dirichlet(2,3,5) statefreqpr=fixed(equal);"},
+                  [](PriorFixture &f) { ThreeClasses(f, 0.1, 0.8, 2.0); },
+                  {"m3_ordered_0.1_0.8_2", "catfreqs_dir_2_3_5", "brlens_exp10_unrooted"}},
+        PriorCase{"M3FixedOmegasAddNothing90", DNA,
+                  {"lset nucmodel=codon omegavar=m3;",
+                   "prset m3omegapr=fixed(0.1,0.8,2) codoncatfreqs=fixed(0.2,0.3,0.5) statefreqpr=fixed(equal);"},
+                  {}, {"brlens_exp10_unrooted"}},
+        PriorCase{"M10UniformNumbersDirichlet91", DNA,
+                  {"lset nucmodel=codon omegavar=m10;",
+                   "prset codoncatfreqs=dirichlet(2,3,1) statefreqpr=fixed(equal);"},
+                  M10Numbers, {"catfreqs_dir_2_3", "brlens_exp10_unrooted"}},
+        PriorCase{"M10ExponentialNumbersDirichlet99", DNA,
+                  {"lset nucmodel=codon omegavar=m10;",
+                   "prset codoncatfreqs=dirichlet(2,3,1) statefreqpr=fixed(equal);"},
+                  M10Numbers,
+                  {"m10_beta_exp_3_1.2_0.9", "m10_gamma_exp_2_1.5_0.7", "catfreqs_dir_2_3", "brlens_exp10_unrooted"},
+                  M10ExponentialPriors},
+        PriorCase{"SymmetricDirichletExponentialHyperprior10", STANDARD, {"prset symdirihyperpr=exponential(2);"},
+                  [](PriorFixture &f) { SymmetricDirichlet(f, 1.5); },
+                  {"exp_2_1.5_symdir", "symdir_1.5_f3_f4", "brlens_exp10_unrooted"}, StandardMultistate},
+        PriorCase{"SymmetricDirichletUniformHyperprior8", STANDARD, {"prset symdirihyperpr=uniform(0.5,5);"},
+                  [](PriorFixture &f) { SymmetricDirichlet(f, 1.5); }, {"symdir_1.5_f3_f4", "brlens_exp10_unrooted"},
+                  StandardMultistate},
+        PriorCase{"SymmetricDirichletFixed12", STANDARD, {"prset symdirihyperpr=fixed(2);"},
+                  [](PriorFixture &f) { SymmetricDirichlet(f, 2.0); },
+                  {"symdir_fixed_2_f3_f4", "brlens_exp10_unrooted"},
+                  StandardMultistate},
+        PriorCase{"SymmetricDirichletTwoStatesOnlyAddNothing7", STANDARD, {"prset symdirihyperpr=uniform(0.5,5);"},
+                  [](PriorFixture &f) { f.Values(P_PI)[0] = 1.5; }, {"brlens_exp10_unrooted"},
+                  [] { SetStandardChars(0, {2, 2}, {0, 0}); }}),
     [](const ::testing::TestParamInfo<PriorCase> &info) { return std::string(info.param.name); });
 
 TEST(LogPrior, ClosedFormsOfTheEdgeCases)
@@ -262,6 +360,49 @@ TEST(LogPrior, SumOfManyParametersInAnyOrder)
         params[j] = tmp;
     }
     EXPECT_NEAR(LogPrior(0), forward, 1e-12);
+}
+
+// Rate multipliers of two divisions under Dirichlet(2, 3): the relative
+// rates 1 and 3 as proportions of their sum.
+TEST(LogPrior, RateMultipliersUnderTheirDirichlet)
+{
+    std::map<std::string, double> ref = ReferenceTable();
+    PriorFixture f({DNA, DNA}, {"prset ratepr=dirichlet(2,3) statefreqpr=fixed(equal) brlenspr=clock:uniform;"});
+    const Param *p = ParamOfKind(P_RATEMULT);
+    ASSERT_EQ(p->paramSubtype, RATEMULT_DIR);
+    double *relative = f.SubValues(P_RATEMULT) + 2;
+    relative[0] = 1.0;
+    relative[1] = 3.0;
+    EXPECT_NEAR(LogPrior(0), ref["ratemult_dir_2_3_r1_3"] + ref["height_exp1_clock"], kTolerance);
+}
+
+// A dated node under an offset-exponential calibration adds the density of
+// its age, the depth over the clock rate; a dated node under a uniform
+// calibration adds nothing.
+TEST(LogPrior, OffsetExponentialCalibrationOfADatedNode)
+{
+    std::map<std::string, double> ref = ReferenceTable();
+    PriorFixture f({DNA}, {"prset brlenspr=clock:uniform;"});
+    Tree *t = GetTree(const_cast<Param *>(ParamOfKind(P_BRLENS)), 0, 0);
+    Calibration exponential = {}, uniform = {};
+    exponential.prior = CALIBRATION_OFFSET_EXPONENTIAL;
+    exponential.offset = 5.0;
+    exponential.lambda = 0.4;
+    uniform.prior = CALIBRATION_UNIFORM;
+    uniform.min = 1.0;
+    uniform.max = 9.0;
+    t->clockRate = 0.05;
+    TreeNode *dated = &t->nodes[7];        // depth 0.35
+    ASSERT_DOUBLE_EQ(dated->nodeDepth, 0.35);
+    dated->isDated = 1;
+    dated->calibration = &exponential;
+    TreeNode *other = &t->nodes[6];        // depth 0.2
+    other->isDated = 1;
+    other->calibration = &uniform;
+    EXPECT_NEAR(LogPrior(0), ref["ln6"] + ref["height_exp1_clock"] + ref["calibration_offsetexp_5_0.4_age7"],
+                kTolerance);
+    dated->isDated = other->isDated = 0;
+    dated->calibration = other->calibration = nullptr;
 }
 
 // The Brownian-motion records of continuous data have no divisions and no

@@ -109,5 +109,43 @@ put("exp_2_0.7", expon(0.7, 2.0))
 put("exp_2_1.5", expon(1.5, 2.0))
 put("aamodel_mtrev", math.log(0.15))
 
+# The omegas of the codon models whose omega varies across sites.
+put("ny98_omega1_beta_2_5_w0.3", stats.beta.logpdf(0.3, 2.0, 5.0) + special.betaln(2.0, 5.0))
+# omega(+) lies above omega(N) = 1: an exponential of omega(+) - 1.
+put("ny98_omega3_exp_0.5_w2.5", expon(2.5 - 1.0, 0.5))
+put("catfreqs_dir_2_3_5", dirichlet_unnormalised([0.2, 0.3, 0.5], [2, 3, 5]))
+put("catfreqs_dir_2_3", dirichlet_unnormalised([0.4, 0.6], [2, 3]))
+
+
+def ordered_exponential_ratios(w):
+    """The density of three ordered ratios w_i = dN_i / dS of four
+    independent Exp(1) rates: 3! times the integral over dS = s of
+    s^3 e^(-s (1 + w1 + w2 + w3))."""
+    total = 1.0 + sum(w)
+    integral, _ = integrate.quad(lambda s: s ** 3 * math.exp(-s * total), 0.0, math.inf, epsabs=1e-14, epsrel=1e-13)
+    return math.log(6.0 * integral)
+
+
+put("m3_ordered_0.1_0.8_2", ordered_exponential_ratios([0.1, 0.8, 2.0]))
+put("m10_beta_exp_3_1.2_0.9", expon(1.2, 3.0) + expon(0.9, 3.0))
+put("m10_gamma_exp_2_1.5_0.7", expon(1.5, 2.0) + expon(0.7, 2.0))
+
+# The symmetric Dirichlet of standard characters with 3 and 4 states under
+# the number 1.5 (complete densities), and under the fixed number 2 without
+# the normalising constants.
+F3 = [0.2, 0.3, 0.5]
+F4 = [0.1, 0.2, 0.3, 0.4]
+put("symdir_1.5_f3_f4", stats.dirichlet.logpdf(F3, [1.5] * 3) + stats.dirichlet.logpdf(F4, [1.5] * 4))
+put("symdir_fixed_2_f3_f4", dirichlet_unnormalised(F3, [2] * 3) + dirichlet_unnormalised(F4, [2] * 4))
+put("exp_2_1.5_symdir", expon(1.5, 2.0))
+
+# Rate multipliers with relative rates 1 and 3 under Dirichlet(2, 3).
+put("ratemult_dir_2_3_r1_3", dirichlet_unnormalised([1.0, 3.0], [2, 3]))
+# A growth rate of 1.5 under Normal(1, 2) without the normalising constant.
+put("growth_normal_1_2_g1.5", stats.norm.logpdf(1.5, 1.0, 2.0) + math.log(2.0 * math.sqrt(2.0 * math.pi)))
+# A node at depth 0.35 of a tree whose clock rate is 0.05 (age 7) under
+# Offsetexponential(5, 0.4).
+put("calibration_offsetexp_5_0.4_age7", stats.expon.logpdf(0.35 / 0.05, loc=5.0, scale=1.0 / 0.4))
+
 for name, value in rows:
     print("%s %.17g" % (name, value))

@@ -76,30 +76,46 @@ TEST(StartValues, HkyWithGammaAndEqualFrequencies)
     EXPECT_EQ(allocFlags[65], 0);     // no standard multistate characters
 }
 
-struct ShapeCase {
+// The start of a parameter with one value under its prior: the gamma shape
+// at 0.5, or at the midpoint of a uniform prior that leaves 0.5 out; the
+// growth rate at 0.0, or at the midpoint of a uniform prior that leaves 0
+// out, where the growth move would otherwise start from its bound.
+struct OneValueCase {
     const char *name;
-    const char *prior;
+    const char *commands;
+    int kind;
     double start;
 };
 
-std::ostream &operator<<(std::ostream &os, const ShapeCase &c) { return os << c.name; }
+std::ostream &operator<<(std::ostream &os, const OneValueCase &c) { return os << c.name; }
 
-class ShapeStart : public ::testing::TestWithParam<ShapeCase> {};
+class OneValueStart : public ::testing::TestWithParam<OneValueCase> {};
 
-TEST_P(ShapeStart, StartsAtOneHalfOrTheMidpoint)
+TEST_P(OneValueStart, StartsWhereItsPriorSays)
 {
-    SetUpModel({DNA}, {"lset rates=gamma;", std::string("prset shapepr=") + GetParam().prior + ";"});
+    SetUpModel({DNA}, {"lset rates=gamma;", GetParam().commands});
     StartValues(1);
-    EXPECT_DOUBLE_EQ(Values(ParamOfKind(P_SHAPE), 0)[0], GetParam().start);
+    EXPECT_DOUBLE_EQ(Values(ParamOfKind(GetParam().kind), 0)[0], GetParam().start);
 }
 
-INSTANTIATE_TEST_SUITE_P(Priors, ShapeStart,
-                         ::testing::Values(ShapeCase{"UniformAboveOneHalf", "uniform(1,5)", 3.0},
-                                           ShapeCase{"UniformHoldingOneHalf", "uniform(0.2,5)", 0.5},
-                                           ShapeCase{"UniformEndingAtOneHalf", "uniform(0.1,0.5)", 0.5},
-                                           ShapeCase{"Exponential", "exponential(3)", 0.5},
-                                           ShapeCase{"Fixed", "fixed(1.7)", 1.7}),
-                         [](const ::testing::TestParamInfo<ShapeCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Priors, OneValueStart,
+    ::testing::Values(OneValueCase{"ShapeUniformAboveOneHalf", "prset shapepr=uniform(1,5);", P_SHAPE, 3.0},
+                      OneValueCase{"ShapeUniformHoldingOneHalf", "prset shapepr=uniform(0.2,5);", P_SHAPE, 0.5},
+                      OneValueCase{"ShapeUniformEndingAtOneHalf", "prset shapepr=uniform(0.1,0.5);", P_SHAPE, 0.5},
+                      OneValueCase{"ShapeExponential", "prset shapepr=exponential(3);", P_SHAPE, 0.5},
+                      OneValueCase{"ShapeFixed", "prset shapepr=fixed(1.7);", P_SHAPE, 1.7},
+                      OneValueCase{"GrowthUniformHoldingZero",
+                                   "prset brlenspr=clock:coalescence growthpr=uniform(-1,2);", P_GROWTH, 0.0},
+                      OneValueCase{"GrowthUniformFromZero", "prset brlenspr=clock:coalescence growthpr=uniform(0,2);",
+                                   P_GROWTH, 0.0},
+                      OneValueCase{"GrowthUniformAboveZero",
+                                   "prset brlenspr=clock:coalescence growthpr=uniform(0.5,3);", P_GROWTH, 1.75},
+                      OneValueCase{"GrowthExponential", "prset brlenspr=clock:coalescence growthpr=exponential(3);",
+                                   P_GROWTH, 0.0},
+                      OneValueCase{"GrowthNormal", "prset brlenspr=clock:coalescence growthpr=normal(1,2);", P_GROWTH,
+                                   0.0}),
+    [](const ::testing::TestParamInfo<OneValueCase> &info) { return std::string(info.param.name); });
 
 TEST(StartValues, FixedValuesAndDefaults)
 {

@@ -115,28 +115,34 @@ TEST_P(RandomTreeTest, BinaryNumberedWithStartLengths)
                     EXPECT_EQ(t->nodes[i].length, 0.1);
                 }
         } else {
-            // Depth: the levels of the longest path to a tip (the node's
-            // level count x) times 0.01 in single precision; lengths are
-            // differences of depths. So every interior depth is positive and
-            // below its ancestor's, the top node's the highest.
+            // The top node stands at the levels of its longest path to a tip
+            // times 0.01 in single precision; the other depths are the
+            // random tree's, scaled with it, and lengths are differences of
+            // depths. So every interior depth is positive and below its
+            // ancestor's, the top node's the highest.
             for (int i = 0; i < t->nNodes; i++) {
                 TreeNode *p = t->allDownPass[i];
                 if (p == t->root) {
                     EXPECT_EQ(p->nodeDepth, 0.0);
                     continue;
                 }
-                int levels = 0;
-                std::vector<std::pair<const TreeNode *, int>> stack{{p, 0}};
-                while (!stack.empty()) {
-                    auto [q, d] = stack.back();
-                    stack.pop_back();
-                    levels = std::max(levels, d);
-                    if (q->left != nullptr)
-                        stack.push_back({q->left, d + 1});
-                    if (q->right != nullptr)
-                        stack.push_back({q->right, d + 1});
+                if (p == t->root->left) {
+                    int levels = 0;
+                    std::vector<std::pair<const TreeNode *, int>> stack{{p, 0}};
+                    while (!stack.empty()) {
+                        auto [q, d] = stack.back();
+                        stack.pop_back();
+                        levels = std::max(levels, d);
+                        if (q->left != nullptr)
+                            stack.push_back({q->left, d + 1});
+                        if (q->right != nullptr)
+                            stack.push_back({q->right, d + 1});
+                    }
+                    EXPECT_EQ(p->nodeDepth, levels * 0.009999999776482582);
                 }
-                EXPECT_NEAR(p->nodeDepth, levels * 0.009999999776482582, 1e-15);
+                if (p->left == nullptr) {
+                    EXPECT_EQ(p->nodeDepth, 0.0);
+                }
                 if (p->left != nullptr) {
                     EXPECT_GT(p->nodeDepth, 0.0);
                 }
@@ -163,6 +169,39 @@ INSTANTIATE_TEST_SUITE_P(Shapes, RandomTreeTest,
                              return std::string(info.param.isRooted ? "Rooted" : "Unrooted") +
                                     std::to_string(info.param.n);
                          });
+
+// The random rooted tree keeps the shape of its random depths. With three
+// taxa, the lower interior node's depth over the top node's is 1 - u when the
+// second insertion falls on a tip's branch (probability 2/3) and
+// (1 - u1)/(1 - u u1) when it falls on the top node's branch, u and u1
+// uniform; its mean is 1/3 + (pi^2/6 - 1)/3 = 0.548311 (the integral of
+// (1 - a)/(1 - ab) over the unit square is the sum of 1/(k + 1)^2 over k >= 1).
+// Depths by level counts alone would give 1/2 every time.
+TEST(RandomTree, RootedDepthsKeepTheirRandomShape)
+{
+    TaxaSetUp taxa;
+    taxa.Set(3, {}, 0);
+    strcpy(chainParams.startTree, "Random");
+    const int draws = 4000;
+    double sum = 0.0, sumSq = 0.0;
+    for (int s = 1; s <= draws; s++) {
+        int seed = 104729 * s;
+        Tree *t = ChainShapedTree(1);
+        Built b = Build(t, &seed);
+        ASSERT_EQ(b.result, 0) << b.out;
+        const TreeNode *top = t->root->left;
+        const TreeNode *lower = top->left->left != nullptr ? top->left : top->right;
+        ASSERT_NE(lower->left, nullptr);
+        const double r = lower->nodeDepth / top->nodeDepth;
+        sum += r;
+        sumSq += r * r;
+        FreeTree(t);
+    }
+    const double mean = sum / draws;
+    const double se = std::sqrt((sumSq / draws - mean * mean) / draws);
+    EXPECT_GT(se, 0.002);
+    EXPECT_NEAR(mean, 1.0 / 3.0 + (M_PI * M_PI / 6.0 - 1.0) / 3.0, 5.0 * se);
+}
 
 // Chi-square over the 15 topologies; 36.12 is the 0.999 quantile of the
 // chi-square distribution with 14 degrees of freedom.

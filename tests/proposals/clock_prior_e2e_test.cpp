@@ -304,4 +304,41 @@ TEST(ClockCalibratedE2e, EveryAgeStaysInItsWindow)
     }
 }
 
+// The clock LOCAL keeps the age of a dated node: the pair AB is fixed at
+// age 0.3, and where its sister clade is older the move once lifted the
+// pair's node to the sister's depth. With the slider, the height and the
+// extending SPR, every sample keeps the pair at its age.
+TEST(ClockCalibratedE2e, TheClockLocalKeepsTheAgeOfADatedNode)
+{
+    const std::string commands = "constraint c1 100 = A B;\ncalibrate c1 = fixed(0.3);\n"
+                                 "prset brlenspr=clock:uniform topologypr=constraints(c1);";
+    Samples s = RunAlone(Dna(5), commands, {{kClockLocal, {}}, kSPR, kSlider, kHeight}, Scaled(100000), 20, 11,
+                         {".t", ".cal"});
+    ASSERT_EQ(s.t.size(), 2u);
+    ASSERT_FALSE(s.t[1].trees.empty());
+    const unsigned pair = 0x3u;
+    int withOlderSister = 0;
+    for (const auto &sample : s.t[1].trees) {
+        SCOPED_TRACE(sample.newick);
+        RootedTree ages = ParseRooted(sample.newick);
+        bool found = false;
+        for (const RootedNode &n : ages.nodes) {
+            if (n.clade != pair)
+                continue;
+            found = true;
+            EXPECT_EQ(n.value, 0.3);
+        }
+        EXPECT_TRUE(found) << "the constrained pair is lost";
+        // An interior sister older than the pair: the case that moved it.
+        for (const RootedNode &n : ages.nodes) {
+            if (n.left < 0)
+                continue;
+            for (const auto &[one, other] : {std::pair(n.left, n.right), std::pair(n.right, n.left)})
+                if (ages.nodes[one].clade == pair && ages.nodes[other].left >= 0 && ages.nodes[other].value > 0.3)
+                    withOlderSister++;
+        }
+    }
+    EXPECT_GT(withOlderSister, 0);
+}
+
 }  // namespace

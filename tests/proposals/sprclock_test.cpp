@@ -232,7 +232,7 @@ TEST_P(SprClockRows, TheThreeRowsSampleTheClockPrior)
     const std::string out =
         RunRows(kFive, std::string(c.prset) + " treeheightpr=exponential(1) statefreqpr=fixed(equal);",
                 {kSprClockRow, kTreeHeightRow, kNodeSliderRow},
-                "ngen=" + std::to_string(ngen) + " samplefreq=" + std::to_string(samplefreq) + " seed=5",
+                "ngen=" + std::to_string(ngen) + " samplefreq=" + std::to_string(samplefreq) + " seed=6",
                 &dir, &status);
     ASSERT_EQ(status, 0) << out;
     for (int row : {kSprClockRow, kTreeHeightRow, kNodeSliderRow})
@@ -299,7 +299,9 @@ bool Below(const TreeNode *n, const TreeNode *top)
 // pathLengthB + d, toward A at the old depth + d, not at all toward the root.
 // When the branch changes the path-end terms ln(nA (nB + 1) / (nA' (nB' + 1)))
 // of the tip counts on both sides are added. The prior ratio is that of the
-// Exp(1) height with the three lower depths uniform below it.
+// Exp(1) height; the three lower depths, uniform below it, bring
+// -3 ln(height / old height), which the move keeps in its proposal ratio as
+// the tree-height move does.
 TEST(SprClockTipMoves, HaveTheRatiosOfTheirDraws)
 {
     MoveChain chain(kFive, "prset brlenspr=clock:uniform treeheightpr=exponential(1);");
@@ -383,9 +385,9 @@ TEST(SprClockTipMoves, HaveTheRatiosOfTheirDraws)
                 const int nA2 = TipsBelow(attached), nB2 = 5 - TipsBelow(travelled);
                 expected += std::log((double)nA * (nB + 1)) - std::log((double)nA2 * (nB2 + 1));
             }
-            EXPECT_NEAR(lnProposal, expected, 1e-9);
             const double height = t->root->left->nodeDepth;
-            EXPECT_NEAR(lnPrior, -(height - oldHeight) - 3.0 * std::log(height / oldHeight), 1e-9);
+            EXPECT_NEAR(lnProposal, expected - 3.0 * std::log(height / oldHeight), 1e-9);
+            EXPECT_NEAR(lnPrior, -(height - oldHeight), 1e-9);
         }
         // Some proposals kept, so that the tree changes.
         if (abortMove == 1 || RandomNumber(&s) < 0.7)
