@@ -14,6 +14,7 @@
 // ---------------------------------------------------------------------------
 void FreeLocalTaxonNames()
 {
+    ForgetNameList(localTaxonNames);
     free(localTaxonNames);
     localTaxonNames = nullptr;
 }
@@ -88,8 +89,8 @@ int NumNonExcludedTaxa()
         LogPrint("%s   Problem allocating localTaxonNames (%d)\n", indent, (int)namesSize);
         return 0;
     }
-    memset(localTaxonNames, ' ', namesSize - 1);
-    localTaxonNames[namesSize - 1] = '\0';
+    ClearNameList(localTaxonNames, namesSize);
+    IndexNameList(localTaxonNames);
     allocFlags[34] = 1;
 
     if (allocFlags[69] == 1) {

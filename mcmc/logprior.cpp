@@ -48,11 +48,21 @@ double LnDirichletUnnormalised(const double *f, const double *alpha, int n)
 }
 
 // (a1 - 1) ln b + (a2 - 1) ln(1 - b) with b = x / (1 + x): a beta density on
-// x / (1 + x) without its normalising constant.
+// x / (1 + x) without its normalising constant. The rate ratio's term as it
+// stands: its move changes the pair of proportions, in which this density is
+// taken.
 double LnBetaOfRatio(double x, const double *alpha)
 {
     double b = x / (1.0 + x);
     return (alpha[0] - 1.0) * std::log(b) + (alpha[1] - 1.0) * std::log(1.0 - b);
+}
+
+// The density of omega when x = omega / (1 + omega) has the beta density
+// above: that density times the Jacobian dx/domega = 1 / (1 + omega)^2. The
+// omega moves change omega itself and form their ratios from this density.
+double LnOmegaPrior(double omega, const double *alpha)
+{
+    return LnBetaOfRatio(omega, alpha) - 2.0 * std::log(1.0 + omega);
 }
 
 // The value of a chain parameter in the current state, or the fixed number
@@ -231,7 +241,7 @@ double ParamTerm(const Param *p, int chain)
         return term;
     }
     case OMEGA_DIR:
-        return LnBetaOfRatio(v[0], m->omegaDirichlet);
+        return LnOmegaPrior(v[0], m->omegaDirichlet);
     case SYMPI_UNI:
     case SYMPI_UNI_MS:
     case SYMPI_EXP:

@@ -300,13 +300,17 @@ void OrderTaxa(Tree *t)
 }
 
 // The file header of a tree file: "#NEXUS", the run identifier, the trees
-// block and its translate table of the taxa in use.
+// block and its translate table of the taxa in use. The table is assembled
+// whole and appended at once, so that its cost grows with the number of
+// taxa and not with its square.
 int AppendTreeFileHeader(Scratch *s)
 {
     if (Append(s, "#NEXUS\n") || Append(s, "[ID: %s]\n", stamp) || Append(s, "begin trees;\n") ||
         Append(s, "   translate\n"))
         return 1;
     char name[NAME_LIST_ENTRY + 1];
+    char line[2 * NAME_LIST_ENTRY + 32];   // a name of 99 characters, quoted with every quote doubled
+    std::string table;
     int local = 0;
     for (int i = 0; i < numTaxa; i++) {
         if (taxaInfo[i].isDeleted == 1)
@@ -316,11 +320,11 @@ int AppendTreeFileHeader(Scratch *s)
             return 1;
         }
         local++;
-        if (Append(s, local == numLocalTaxa ? "      %2d %s;\n" : "      %2d %s,\n", local,
-                   TranslateName(name).c_str()))
-            return 1;
+        snprintf(line, sizeof(line), local == numLocalTaxa ? "      %2d %s;\n" : "      %2d %s,\n", local,
+                 TranslateName(name).c_str());
+        table += line;
     }
-    return 0;
+    return AddToPrintString(table.c_str());
 }
 
 }  // namespace

@@ -31,15 +31,18 @@ const ModelParams *FirstDivisionSettings(const Param *param)
     return &modelParams[param->relParts[0]];
 }
 
-// The Beta(a, b) density of omega / (1 + omega), taken as a density in omega
-// itself (no Jacobian): its log ratio for a change of omega.
+// The prior of omega is Beta(a, b) on the proportion x = omega / (1 + omega)
+// of the nonsynonymous rate in the rate sum. The moves change omega itself,
+// so their ratio is that of the density of omega: the beta ratio times the
+// Jacobian dx/domega = 1 / (1 + omega)^2, that is a beta prime density.
 double OmegaPriorRatio(double oldOmega, double newOmega, const double *ab)
 {
     const double a = ab[0], b = ab[1];
     const double x = oldOmega / (1.0 + oldOmega);
     const double xNew = newOmega / (1.0 + newOmega);
-    return (b - 1.0) * std::log(1.0 - xNew) + (a - 1.0) * std::log(xNew) - (b - 1.0) * std::log(1.0 - x) -
-           (a - 1.0) * std::log(x);
+    const double betaRatio = (b - 1.0) * std::log(1.0 - xNew) + (a - 1.0) * std::log(xNew) -
+                             (b - 1.0) * std::log(1.0 - x) - (a - 1.0) * std::log(x);
+    return betaRatio + 2.0 * (std::log(1.0 + oldOmega) - std::log(1.0 + newOmega));
 }
 
 // The bounds and prior of one covarion switch rate.

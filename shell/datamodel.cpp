@@ -45,9 +45,6 @@ enum {
     ALLOC_TRANSTO = 24
 };
 
-// Drops the index of a name list that is about to be freed or replaced.
-static void ForgetNameListIndex(const char *list);
-
 static void SetCalibrationUnconstrained(Calibration *c)
 {
     strcpy(c->name, "Unconstrained");
@@ -55,13 +52,13 @@ static void SetCalibrationUnconstrained(Calibration *c)
     c->max = c->min = c->offset = c->lambda = c->age = -1.0;
 }
 
-// A name list of size bytes: blanks, and the NUL in its last byte.
+// An indexed name list of size bytes: blanks, and the NUL in its last byte.
 static char *AllocateNameList(size_t size)
 {
     char *list = (char *)malloc(size);
     if (list != nullptr) {
-        memset(list, ' ', size - 1);
-        list[size - 1] = '\0';
+        ClearNameList(list, size);
+        IndexNameList(list);
     }
     return list;
 }
@@ -149,7 +146,6 @@ int AllocateMatrix()
     REFUSE_IF_SET(ALLOC_TAXANAMES);
     size = nTaxa * NAME_LIST_ENTRY + 1;
     taxaNames = AllocateNameList(size);
-    ForgetNameListIndex(taxaNames);
     if (taxaNames == nullptr)
         FAIL_ALLOCATION("%s   Problem allocating taxaNames (%d)\n");
     allocFlags[ALLOC_TAXANAMES] = 1;
@@ -206,25 +202,30 @@ int DeleteMatrix()
         freedSomething = true;               \
     }
 
+#define RELEASE_LIST(slot, list)             \
+    if (allocFlags[slot] == 1)               \
+        ForgetNameList(list);                \
+    RELEASE(slot, list)
+
     RELEASE(ALLOC_MATRIX, matrix);
     RELEASE(ALLOC_CHARINFO, charInfo);
     RELEASE(ALLOC_TAXAINFO, taxaInfo);
-    RELEASE(ALLOC_PARTITIONNAMES, partitionNames);
-    RELEASE(ALLOC_CHARSETNAMES, charSetNames);
-    ForgetNameListIndex(taxaNames);
-    RELEASE(ALLOC_TAXANAMES, taxaNames);
+    RELEASE_LIST(ALLOC_PARTITIONNAMES, partitionNames);
+    RELEASE_LIST(ALLOC_CHARSETNAMES, charSetNames);
+    RELEASE_LIST(ALLOC_TAXANAMES, taxaNames);
     RELEASE(ALLOC_TMPSET, tempSet);
-    RELEASE(ALLOC_TAXASETNAMES, taxaSetNames);
-    RELEASE(ALLOC_CONSTRAINTNAMES, constraintNames);
+    RELEASE_LIST(ALLOC_TAXASETNAMES, taxaSetNames);
+    RELEASE_LIST(ALLOC_CONSTRAINTNAMES, constraintNames);
     if (allocFlags[ALLOC_USERTREE] == 1) {
         FreeTree(userTree);
         userTree = nullptr;
         allocFlags[ALLOC_USERTREE] = 0;
         freedSomething = true;
     }
-    RELEASE(ALLOC_TRANSFROM, transFrom);
-    RELEASE(ALLOC_TRANSTO, transTo);
+    RELEASE_LIST(ALLOC_TRANSFROM, transFrom);
+    RELEASE_LIST(ALLOC_TRANSTO, transTo);
 
+#undef RELEASE_LIST
 #undef RELEASE
 
     if (freedSomething)
@@ -236,20 +237,24 @@ int DeleteMatrix()
 // Name lists: "|"-terminated names one after the other in a blank-filled
 // buffer whose last byte is the NUL.
 //
-// The list of taxon names may hold many thousands of names, so beside it an
-// index keeps where each name starts, where the list ends, and the first
-// position of each name (in lower case): appending and looking up a taxon
-// then cost the same at any length. The index is kept only for taxaNames,
-// which only these functions write, and is rebuilt from the list whenever it
-// does not match the list's end.
+// A list may hold many thousands of names (the taxa, a translate table, the
+// taxa in use), so beside every list that its owner asks to be indexed
+// (IndexNameList) an index keeps where each name starts, where the list
+// ends, and the first position of each name (in lower case): appending,
+// fetching and finding a name then cost the same at any length. An index
+// is built from the list at its first use, kept up to date by these
+// functions, and built again whenever it does not match the list's end. A
+// list that is not indexed is walked as it stands.
 namespace {
 struct NameListIndex {
-    const char *list = nullptr;   // the list indexed, or none
+    const char *list = nullptr;   // the list indexed
+    bool built = false;           // the fields below describe the list
     size_t end = 0;               // offset just after the last "|"
+    bool searchable = true;       // no blank before end: every name is found by its text
     std::vector<size_t> starts;   // offset of each name
     std::unordered_map<std::string, int> firstPosition;   // lower-case name -> 1-based position
 };
-NameListIndex taxaNamesIndex;
+std::vector<NameListIndex> nameListIndexes;
 
 std::string LowerCase(const char *text, size_t length)
 {
@@ -259,42 +264,92 @@ std::string LowerCase(const char *text, size_t length)
     return lower;
 }
 
-void ForgetIndex(NameListIndex &index)
+NameListIndex *RegisteredIndex(const char *list)
 {
-    index.list = nullptr;
-    index.end = 0;
-    index.starts.clear();
-    index.firstPosition.clear();
+    for (NameListIndex &index : nameListIndexes)
+        if (index.list == list)
+            return &index;
+    return nullptr;
 }
 
-// The index of list when it is taxaNames (rebuilt when stale), else none.
-NameListIndex *IndexOf(const char *list)
+// Whether the index still describes the list: the list ends where the index
+// says (a "|" before, a blank or the NUL after).
+bool MatchesList(const NameListIndex &index)
 {
-    if (list == nullptr || list != taxaNames)
-        return nullptr;
-    NameListIndex &index = taxaNamesIndex;
-    if (index.list == list && !index.starts.empty() && list[index.end - 1] == '|' &&
-        (list[index.end] == ' ' || list[index.end] == '\0'))
-        return &index;
-    ForgetIndex(index);
-    index.list = list;
+    const char *list = index.list;
+    if (index.end == 0)
+        return list[0] == ' ' || list[0] == '\0';
+    return list[index.end - 1] == '|' && (list[index.end] == ' ' || list[index.end] == '\0');
+}
+
+// Builds the index from the list. Every "|" counts for the positions; only
+// the names before the first blank are found by their text, as a walk of
+// the list finds them.
+void BuildIndex(NameListIndex &index)
+{
+    const char *list = index.list;
+    index.built = true;
+    index.end = 0;
+    index.searchable = true;
+    index.starts.clear();
+    index.firstPosition.clear();
     size_t start = 0;
+    bool blankSeen = false;
     for (size_t i = 0; list[i] != '\0'; i++) {
+        if (list[i] == ' ')
+            blankSeen = true;
         if (list[i] != '|')
             continue;
         index.starts.push_back(start);
-        index.firstPosition.emplace(LowerCase(list + start, i - start), (int)index.starts.size());
+        if (!blankSeen)
+            index.firstPosition.emplace(LowerCase(list + start, i - start), (int)index.starts.size());
         start = i + 1;
         index.end = start;
+        index.searchable = !blankSeen;
     }
-    return &index;
+}
+
+// The index of list, up to date; nullptr when the list is not indexed.
+NameListIndex *IndexOf(const char *list)
+{
+    NameListIndex *index = list != nullptr ? RegisteredIndex(list) : nullptr;
+    if (index == nullptr)
+        return nullptr;
+    if (!index->built || !MatchesList(*index))
+        BuildIndex(*index);
+    return index;
 }
 }  // namespace
 
-static void ForgetNameListIndex(const char *list)
+void IndexNameList(const char *list)
 {
-    if (taxaNamesIndex.list == list)
-        ForgetIndex(taxaNamesIndex);
+    if (list == nullptr)
+        return;
+    NameListIndex *index = RegisteredIndex(list);
+    if (index == nullptr) {
+        nameListIndexes.emplace_back();
+        index = &nameListIndexes.back();
+        index->list = list;
+    }
+    index->built = false;
+}
+
+void ForgetNameList(const char *list)
+{
+    for (size_t i = 0; i < nameListIndexes.size(); i++) {
+        if (nameListIndexes[i].list == list) {
+            nameListIndexes.erase(nameListIndexes.begin() + (long)i);
+            return;
+        }
+    }
+}
+
+void ClearNameList(char *list, size_t size)
+{
+    memset(list, ' ', size - 1);
+    list[size - 1] = '\0';
+    if (NameListIndex *index = RegisteredIndex(list))
+        index->built = false;
 }
 
 int AppendNameToList(const char *name, char *list, int *numNames)
@@ -335,9 +390,15 @@ int AppendNameToList(const char *name, char *list, int *numNames)
     list[pos] = '|';
     *numNames = n + 1;
     if (index != nullptr) {
-        index->starts.push_back((size_t)start);
-        index->firstPosition.emplace(LowerCase(name, strlen(name)), n + 1);
-        index->end = (size_t)pos + 1;
+        if (strpbrk(name, " |") != nullptr) {
+            // Such a name changes how the list is cut and searched.
+            index->built = false;
+        } else {
+            index->starts.push_back((size_t)start);
+            if (index->searchable)
+                index->firstPosition.emplace(LowerCase(name, strlen(name)), n + 1);
+            index->end = (size_t)pos + 1;
+        }
     }
     return 0;
 }

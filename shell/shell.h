@@ -426,6 +426,13 @@ int AppendNameToList(const char *name, char *list, int *numNames);
 int FindNameInList(const char *name, const char *list, int *position);
 int GetNameFromList(const char *list, char *name, int n);
 int RemoveLastName(char *list);
+// A list that its owner indexes is searched and read by position in constant
+// time: IndexNameList when it is made (or moved), ForgetNameList before it
+// is freed. ClearNameList empties a list of size bytes (blanks, the NUL
+// last), indexed or not.
+void IndexNameList(const char *list);
+void ForgetNameList(const char *list);
+void ClearNameList(char *list, size_t size);
 // Reports where in the matrix a character refused by CheckCommandCharacters
 // lies; posInLine is its 0-based place in the line being read.
 void PrintMatrixCharacterPosition(int posInLine);

@@ -1,6 +1,8 @@
 // Taxon bit sets of the tree summaries and the storage in which sumt and
 // comparetree collect the distinct partitions and topologies of the sampled
 // trees: set up, grown, rewritten onto the taxa in use, released.
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -69,13 +71,27 @@ void OrPartBits(int *a, int *b, int *dst)
 
 int FirstTaxonInBits(int *bits, int n)
 {
-    for (int i = 0; i < n; i++) {
-        unsigned word = (unsigned)bits[i];
-        for (int j = 0; j < 32; j++)
-            if ((word >> j) & 1u)
-                return i * 32 + j;
-    }
+    for (int i = 0; i < n; i++)
+        if (bits[i] != 0)
+            return i * 32 + std::countr_zero((unsigned)bits[i]);
     return 32 * n;
+}
+
+int CountBits(const int *bits)
+{
+    // Two words at a time, counted in place: the default build has no
+    // population-count instruction, and the library's count is a call.
+    int k = 0;
+    for (int i = 0; i < numWordsPerPart; i += 2) {
+        uint64_t x = (uint32_t)bits[i];
+        if (i + 1 < numWordsPerPart)
+            x |= (uint64_t)(uint32_t)bits[i + 1] << 32;
+        x -= (x >> 1) & 0x5555555555555555ull;
+        x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+        x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+        k += (int)((x * 0x0101010101010101ull) >> 56);
+    }
+    return k;
 }
 
 void FlipPartBit(int i, int *bits)
@@ -285,6 +301,8 @@ int AllocBits(int nTaxa)
     // every taxon.
     numTreePartsFound = 0;
     numFullTreesFound = 0;
+    ForgetRows(&partIndex);
+    ForgetRows(&topologyIndex);
     for (int i = 0; i < nTaxa; i++)
         taxonMask[i / 32] = (int)((unsigned)taxonMask[i / 32] | (1u << (i % 32)));
     return 0;
@@ -395,6 +413,12 @@ int CompressPartitionBits()
     for (int i = 0; i < storageTaxa; i++)
         if (sumTaxaFound[i] == 1)
             numIncludedSumtTaxa++;
+    ForgetRows(&partIndex);
+    // With every taxon included each partition stays as it is.
+    if (numIncludedSumtTaxa == storageTaxa) {
+        free(newBits);
+        return 0;
+    }
 
     for (int k = 0; k < numTreePartsFound; k++) {
         int *part = treePartsFound + (size_t)k * numWordsPerPart;
@@ -415,6 +439,8 @@ int CompressPartitionBits()
 
 int FreeSumtParams()
 {
+    ForgetRows(&partIndex);
+    ForgetRows(&topologyIndex);
 #define RELEASE(pointer) \
     do {                 \
         free(pointer);   \

@@ -16,6 +16,8 @@ FILE *fpRereading = nullptr;    // the tree file being reread
 char *rereadLine = nullptr;     // its line buffer
 int rereadLineSize = 0;
 int *compressedBits = nullptr;  // a partition of the tree, over the included taxa
+bool allTaxaIncluded = false;   // the stored partitions are over all taxa
+RowIndex brlensIndex;           // the numBrlensParts leading partitions
 
 // The name of the tree file of tree number t and run r, as sumt reads it.
 int RunFileName(char *name, int t, int r)
@@ -48,6 +50,7 @@ void ReleaseRereading()
     brlensRow = nullptr;
     free(compressedBits);
     compressedBits = nullptr;
+    ForgetRows(&brlensIndex);
 }
 
 // Reads the trees of run r of tree number t once more; every sampled tree
@@ -119,6 +122,8 @@ int PrintBrlensToFile(int treeNo)
         return 1;
     }
     ClearBrlensRow();
+    ForgetRows(&brlensIndex);
+    allTaxaIncluded = numIncludedSumtTaxa == numTaxa;
 
     isRereadingBrlens = 1;
     int rc = 0;
@@ -205,23 +210,22 @@ int AddBrlensPartToRow(int *bits, double length, int *partId)
 {
     // The stored partitions are over the included taxa (CompressPartitionBits):
     // bit j is the j-th taxon present in the trees and not deleted.
-    memset(compressedBits, 0, (size_t)numWordsPerPart * sizeof(int));
-    int j = 0;
-    for (int i = 0; i < numTaxa; i++) {
-        if (sumTaxaFound[i] != 1)
-            continue;
-        if (InBits(bits, i))
-            compressedBits[j / 32] = (int)((unsigned)compressedBits[j / 32] | (1u << (j % 32)));
-        j++;
-    }
     const size_t words = (size_t)numWordsPerPart;
-    *partId = -1;
-    for (int k = 0; k < numBrlensParts; k++) {
-        if (memcmp(treePartsFound + (size_t)k * words, compressedBits, words * sizeof(int)) == 0) {
-            brlensRow[k] = length;
-            *partId = k;
-            break;
+    if (allTaxaIncluded) {
+        memcpy(compressedBits, bits, words * sizeof(int));
+    } else {
+        memset(compressedBits, 0, words * sizeof(int));
+        int j = 0;
+        for (int i = 0; i < numTaxa; i++) {
+            if (sumTaxaFound[i] != 1)
+                continue;
+            if (InBits(bits, i))
+                compressedBits[j / 32] = (int)((unsigned)compressedBits[j / 32] | (1u << (j % 32)));
+            j++;
         }
     }
+    *partId = FindRow(&brlensIndex, treePartsFound, words, numBrlensParts, compressedBits, numWordsPerPart);
+    if (*partId >= 0)
+        brlensRow[*partId] = length;
     return 0;
 }

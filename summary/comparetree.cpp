@@ -23,6 +23,7 @@ char *compLine = nullptr;                 // their line buffer (allocFlags slot 
 int compLineSize = 0;
 double *dT1 = nullptr, *dT2 = nullptr, *dT3 = nullptr;   // distances of the tree pairs
 bool ownDistances = false;                // they are this command's (allocFlags slot 71)
+int fileHasBrlens[2] = {0, 0};            // the trees of each file carry branch lengths
 int compWriteFailed = 0;                  // a write to an output file failed
 
 const char *const BLANK_LINE = "                                                                                   \n";
@@ -90,8 +91,8 @@ int ReportCompTaxa(int *numCompared)
     return rc;
 }
 
-// The scan of tree file f and its checks. For file 1 the tree lines decide
-// whether the trees carry branch lengths. 0, or 1 after a message.
+// The scan of tree file f and its checks; its tree lines decide whether its
+// trees carry branch lengths. 0, or 1 after a message.
 int ScanCompFile(int f, TreeFileScan *scan)
 {
     const char *name = FileNameOf(f);
@@ -130,8 +131,16 @@ int ScanCompFile(int f, TreeFileScan *scan)
                  name, scan->numTrees);
         LogPrint("%s   Only the %d trees in last tree block will be summarized\n", indent, scan->numTrees);
     }
-    if (f == 0)
-        treesHaveBrlens = scan->hasBrlens;
+    // Each file is read in its own form. File 1 decides whether the
+    // distances take branch lengths; if it does, file 2 must have them too.
+    fileHasBrlens[f] = scan->hasBrlens;
+    if (f == 1 && fileHasBrlens[0] == 1 && fileHasBrlens[1] == 0) {
+        LogPrint("%s   The trees in file %s have no branch lengths, but those in file %s have them;\n", indent,
+                 name, comparetreeParams.fileName1);
+        LogPrint("%s   to compare the topologies only, give the file without lengths as Filename1\n", indent);
+        return 1;
+    }
+    treesHaveBrlens = scan->hasBrlens;
     return 0;
 }
 
@@ -509,6 +518,7 @@ int RunCompareTree()
         return 1;
     if (ReadCompFile(1, &numCompared[1]))
         return 1;
+    treesHaveBrlens = fileHasBrlens[0];
     if (numCompared[0] != numCompared[1]) {
         LogPrint("%s   The number of taxa to be compared in each file is not the same\n", indent);
         return 1;
@@ -761,10 +771,13 @@ int CalculateTreeDistances(int *partIds[2], double *partLengths[2], int numParts
     // A length scaled by its tree's length; a tree whose lengths are all 0
     // has no scaled lengths, they count as 0.
     auto scaled = [](double length, double treeLength) { return treeLength != 0.0 ? length / treeLength : 0.0; };
+    // Both id lists descend, so the first id of tree 2 not above ids1[j]
+    // only moves on: it is the partner of partition j when the ids match.
+    int next = 0;
     for (int j = 0; j < numParts; j++) {
-        int k = 0;
-        while (k < numParts && ids2[k] != ids1[j])
-            k++;
+        while (next < numParts && ids2[next] > ids1[j])
+            next++;
+        const int k = next < numParts && ids2[next] == ids1[j] ? next : numParts;
         if (k < numParts) {
             identified[k] = 1;
             if (hasBrlens == 1) {

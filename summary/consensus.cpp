@@ -73,14 +73,6 @@ int CladogramColumn(int w, int height, int d)
     return (int)(w - 0.5 - ratio * (w - 1));
 }
 
-int CountBits(const int *bits)
-{
-    int k = 0;
-    for (int i = 0; i < numWordsPerPart; i++)
-        k += __builtin_popcount((unsigned)bits[i]);
-    return k;
-}
-
 // Writes the consensus tree of p to the ".con" file (the first call's
 // write errors are found with ferror by the caller).
 void WriteConTreeNode(ConNode *p, FILE *fp, int showSupport)

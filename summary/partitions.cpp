@@ -2,14 +2,76 @@
 // every node, the tree's list of partitions with their lengths, their counts
 // and running length statistics, the count of each topology, and the sort of
 // the partitions by count.
+#include <bit>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
 #include "summary/summary.h"
 
 int *partOrigOrder = nullptr;
+RowIndex partIndex, topologyIndex;
 
 namespace {
+
+// A hash of the first keyLength ints of a row, read as 64-bit words in four
+// independent lanes, so that a long row costs little more than reading it.
+uint64_t HashOfRow(const int *row, int keyLength)
+{
+    constexpr uint64_t M = 0x9E3779B97F4A7C15ull;
+    uint64_t a = 0x243F6A8885A308D3ull, b = 0x13198A2E03707344ull, c = 0xA4093822299F31D0ull,
+             d = 0x082EFA98EC4E6C89ull;
+    int i = 0;
+    for (; i + 8 <= keyLength; i += 8) {
+        uint64_t v[4];
+        memcpy(v, row + i, sizeof(v));
+        a = std::rotl(a ^ v[0], 29) * M;
+        b = std::rotl(b ^ v[1], 29) * M;
+        c = std::rotl(c ^ v[2], 29) * M;
+        d = std::rotl(d ^ v[3], 29) * M;
+    }
+    for (; i < keyLength; i++)
+        a = std::rotl(a ^ (uint32_t)row[i], 29) * M;
+    uint64_t h = a ^ std::rotl(b, 17) ^ std::rotl(c, 31) ^ std::rotl(d, 47) ^ (uint64_t)keyLength;
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 29;
+    return h;
+}
+
+bool SameRow(const int *a, const int *b, int keyLength)
+{
+    return memcmp(a, b, (size_t)keyLength * sizeof(int)) == 0;
+}
+
+// The slot of key: the one holding an equal row, or the free one where it
+// would go.
+size_t SlotOf(const RowIndex *index, const int *rows, size_t stride, const int *key)
+{
+    const size_t mask = index->slots.size() - 1;
+    for (size_t s = (size_t)HashOfRow(key, index->keyLength) & mask;; s = (s + 1) & mask) {
+        int row = index->slots[s];
+        if (row < 0 || SameRow(rows + (size_t)row * stride, key, index->keyLength))
+            return s;
+    }
+}
+
+// Adds row r, unless an earlier row holds the same key.
+void AddRow(RowIndex *index, const int *rows, size_t stride, int r)
+{
+    if (2 * ((size_t)index->numRows + 1) > index->slots.size()) {
+        std::vector<int> old;
+        old.swap(index->slots);
+        index->slots.assign(old.empty() ? 1024 : 2 * old.size(), -1);
+        for (int row : old)
+            if (row >= 0)
+                index->slots[SlotOf(index, rows, stride, rows + (size_t)row * stride)] = row;
+    }
+    size_t s = SlotOf(index, rows, stride, rows + (size_t)r * stride);
+    if (index->slots[s] < 0)
+        index->slots[s] = r;
+    index->numRows = r + 1;
+}
 
 int *BitsOf(int index)
 {
@@ -90,6 +152,26 @@ void UpdateMean(double *mean, double *sumSq, int c, double x)
 
 }  // namespace
 
+int FindRow(RowIndex *index, const int *rows, size_t stride, int numRows, const int *key, int keyLength)
+{
+    if (index->keyLength != keyLength || index->numRows > numRows) {
+        ForgetRows(index);
+        index->keyLength = keyLength;
+    }
+    while (index->numRows < numRows)
+        AddRow(index, rows, stride, index->numRows);
+    if (index->slots.empty())
+        return -1;
+    return index->slots[SlotOf(index, rows, stride, key)];
+}
+
+void ForgetRows(RowIndex *index)
+{
+    index->slots.clear();
+    index->numRows = 0;
+    index->keyLength = 0;
+}
+
 int CalculateSumtPartitions()
 {
     int n;
@@ -145,18 +227,15 @@ int AddTreePartToList(int *bits, double length, int *partId)
         return AddBrlensPartToRow(bits, length, partId);
     const int runs = sumtParams.numRuns;
     const size_t words = (size_t)numWordsPerPart;
-    int k = 0;
-    for (; k < numTreePartsFound; k++)
-        if (memcmp(treePartsFound + (size_t)k * words, bits, words * sizeof(int)) == 0)
-            break;
-
-    if (k < numTreePartsFound) {
+    int k = FindRow(&partIndex, treePartsFound, words, numTreePartsFound, bits, numWordsPerPart);
+    if (k >= 0) {
         numFoundOfThisPart[k]++;
         if (runs > 1)
             numFoundInRunOfPart[curSumtRun][k]++;
         if (inComparetree == 1)
             (curCompFile == 0 ? numFoundOfThisPart1 : numFoundOfThisPart2)[k]++;
     } else {
+        k = numTreePartsFound;
         if (numTreePartsFound + 1 > maxTreeParts) {
             maxTreeParts += 500;
             if (ReallocTreeParts())
@@ -220,11 +299,10 @@ int AddTreeToList()
         return 1;
     }
     const size_t slot = 2 * (size_t)numTaxa;
-    for (int t = 0; t < numFullTreesFound; t++) {
-        if (memcmp(fullTreePartIds + t * slot, treePartIds, (size_t)numTreeParts * sizeof(int)) == 0) {
-            numOfThisFullTree[t]++;
-            return 0;
-        }
+    int t = FindRow(&topologyIndex, fullTreePartIds, slot, numFullTreesFound, treePartIds, numTreeParts);
+    if (t >= 0) {
+        numOfThisFullTree[t]++;
+        return 0;
     }
     if (numFullTreesFound + 1 > maxFullTrees) {
         maxFullTrees += 500;
@@ -239,6 +317,7 @@ int AddTreeToList()
 
 int SortPartsByFreq(int *counts, int n)
 {
+    ForgetRows(&partIndex);
     SortTreeParts(counts, 0, n - 1);
     if (n <= 0)
         return 0;

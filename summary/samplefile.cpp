@@ -221,8 +221,8 @@ int AllocateLineBuffers(const SampleReading &r, int longest)
             LogPrint("%s   Problem allocating headerNames for reading %s file\n", indent, plot ? "plot" : "sump");
             return 1;
         }
-        memset(headerNames, ' ', namesSize - 1);
-        headerNames[namesSize - 1] = '\0';
+        ClearNameList(headerNames, namesSize);
+        IndexNameList(headerNames);
         headerLine[0] = '\0';
         sampleLineSize = lineSize;
         headerNamesSize = namesSize;
@@ -245,8 +245,10 @@ int AllocateLineBuffers(const SampleReading &r, int longest)
     }
     headerLine = grown;
     sampleLineSize = lineSize;
+    ForgetNameList(headerNames);
     grown = (char *)realloc(headerNames, namesSize);
     if (grown == nullptr) {
+        IndexNameList(headerNames);
         LogPrint("%s   Problem allocating headerNames for reading sump file\n", indent);
         return 1;
     }
@@ -254,6 +256,7 @@ int AllocateLineBuffers(const SampleReading &r, int longest)
     memset(headerNames + headerNamesSize - 1, ' ', namesSize - headerNamesSize);
     headerNames[namesSize - 1] = '\0';
     headerNamesSize = namesSize;
+    IndexNameList(headerNames);
     return 0;
 }
 
@@ -701,6 +704,7 @@ void FreeSampleBuffers()
     if (allocFlags[ALLOC_SUMP_STRINGS] == 1) {
         free(sampleLine);
         free(headerLine);
+        ForgetNameList(headerNames);
         free(headerNames);
         sampleLine = headerLine = headerNames = nullptr;
         sampleLineSize = headerNamesSize = 0;

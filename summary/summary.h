@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <vector>
 
 #include "shell/shell.h"
 
@@ -121,6 +122,8 @@ extern int inComparetree, curCompFile, numCompTreesRead[2], numCompTreesSampled[
 void OrPartBits(int *a, int *b, int *dst);
 // The lowest set bit, 32 x n when none is set.
 int FirstTaxonInBits(int *bits, int n);
+// The number of taxa in a bit set of numWordsPerPart words.
+int CountBits(const int *bits);
 void FlipPartBit(int i, int *bits);
 void ShowBits(int *bits, int numBits);
 // The storage of one summary: set up, grown, rewritten onto the taxa in use
@@ -192,6 +195,23 @@ int SumtNodeIndexOrNone(SumtNode *p);
 // Partitions and topologies of the sampled trees
 // ---------------------------------------------------------------------------
 extern int *partOrigOrder;                   // sorted position of each partition by first appearance
+// A hash index of rows of ints kept in an array of their own (the partitions
+// of treePartsFound, the topologies of fullTreePartIds): it holds row
+// numbers, so the array may grow and move. FindRow first brings the index
+// up to the first numRows rows (adding the rows appended since the last
+// call, or starting over when the key length changed), then gives the first
+// of those rows whose first keyLength ints equal key, or -1: the row a scan
+// from the first row would find. ForgetRows empties the index; call it
+// whenever indexed rows change or move.
+struct RowIndex {
+    std::vector<int> slots;     // row numbers, -1 where free; a power of two in size
+    int numRows = 0;            // rows 0 to numRows - 1 are indexed
+    int keyLength = 0;
+};
+int FindRow(RowIndex *index, const int *rows, size_t stride, int numRows, const int *key, int keyLength);
+void ForgetRows(RowIndex *index);
+extern RowIndex partIndex;                   // the partitions found, while the trees are read
+extern RowIndex topologyIndex;               // the topologies found
 int CalculateSumtPartitions();
 int CollectTreeParts();
 int AddTreePartToList(int *bits, double length, int *partId);
@@ -376,7 +396,8 @@ int OpenComparisonFiles();
 int StoreCompTreeParts(int whichFile);
 int ReallocFullCompTrees(int whichFile);
 // The Robinson-Foulds distance of two trees of numParts partitions each
-// (their id lists and lengths), and with lengths the sums of the length
+// (their id lists in descending order, as the trees are stored, and their
+// lengths), and with lengths the sums of the length
 // differences, plain and with lengths divided by the tree length; 0, or 1
 // after a message (the results then 0).
 int CalculateTreeDistances(int *partIds[2], double *partLengths[2], int numParts, int hasBrlens, double *dRF,

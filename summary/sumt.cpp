@@ -1,8 +1,10 @@
 // The sumt command: its settings, the reading of the tree files of a run,
 // the table of bipartitions on the screen and the partition file.
 #include <cmath>
+#include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "mcmc/mcmc.h"
 #include "summary/summary.h"
@@ -246,6 +248,81 @@ RunStats RunStatsOf(int k, int n)
     return s;
 }
 
+// The two forms of a row of the partition table, column by column with the
+// same arguments: the screen's aligned columns and the partition file's
+// tab-separated ones.
+struct RowForm {
+    bool onScreen;            // the ID and partition columns aligned, after the indent
+    const char *count;        // the count (with its width) and the probability
+    const char *stdev;
+    const char *lengths;      // mean and variance
+    const char *psrf;
+    const char *noPsrf;       // the within-run variance is not positive
+    const char *numRuns;
+    const char *end;
+    const char *endUnreliable;   // not found in all runs
+};
+const RowForm SCREEN_ROW = {true, "  %*d  %1.6lf", "  %1.6lf", "  %1.6lf  %1.6lf", "  %1.3lf", "  > 2.0", "  %3d", "\n",
+                            " *\n"};
+const RowForm FILE_ROW = {false, "\t%*d\t%1.6lf", "\t%1.6lf", "\t%1.6lf\t%1.6lf", "\t%1.3lf", "\tN/A", "\t%d", "\n", "\n"};
+
+// Appends to row what printf would write.
+void AppendFormatted(std::string &row, const char *format, ...) __attribute__((format(printf, 2, 3)));
+void AppendFormatted(std::string &row, const char *format, ...)
+{
+    va_list args, copy;
+    va_start(args, format);
+    va_copy(copy, args);
+    int length = vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    if (length > 0) {
+        size_t used = row.size();
+        row.resize(used + (size_t)length + 1);
+        vsnprintf(&row[used], (size_t)length + 1, format, args);
+        row.resize(used + (size_t)length);
+    }
+    va_end(args);
+}
+
+// Row k of the table in the given form; true when the partition is not
+// found in all runs.
+bool PartitionRow(std::string &row, int k, const RowForm &form, int widthId, int widthN, double total, int perRun)
+{
+    const int n = numIncludedSumtTaxa;
+    const bool brlens = treesHaveBrlens == 1;
+    const bool runs = sumtParams.numRuns > 1;
+    row.clear();
+    if (form.onScreen)
+        AppendFormatted(row, "%s   %*d -- ", indent, widthId, k + 1);
+    else
+        AppendFormatted(row, "%d\t", k + 1);
+    // The partition, padded to 9 characters on the screen.
+    const size_t start = row.size();
+    row.resize(start + (size_t)n);
+    PartitionText(treePartsFound + (size_t)k * numWordsPerPart, n, &row[start]);
+    if (form.onScreen && n < 9)
+        row.append((size_t)(9 - n), ' ');
+    AppendFormatted(row, form.count, form.onScreen ? widthN : 0, numFoundOfThisPart[k], numFoundOfThisPart[k] / total);
+    RunStats st;
+    if (runs) {
+        st = RunStatsOf(k, perRun);
+        AppendFormatted(row, form.stdev, st.stdev);
+    }
+    if (brlens)
+        AppendFormatted(row, form.lengths, aBrlens[k], LengthVariance(k));
+    if (brlens && runs) {
+        if (st.hasPsrf)
+            AppendFormatted(row, form.psrf, st.psrf);
+        else
+            AppendFormatted(row, "%s", form.noPsrf);
+    }
+    if (runs)
+        AppendFormatted(row, form.numRuns, st.numRuns);
+    const bool unreliable = runs && st.numRuns < sumtParams.numRuns;
+    row += unreliable ? form.endUnreliable : form.end;
+    return unreliable;
+}
+
 // The table of the partitions of tree number t on the screen, and the
 // partition file; numSampled trees in all, perRun in each run.
 void PrintPartitionTable(int t, int numSampled, int perRun)
@@ -294,31 +371,10 @@ void PrintPartitionTable(int t, int numSampled, int perRun)
     LogPrint("\n");
 
     bool flagged = false;
+    std::string row;
     for (int k = 0; k < shown; k++) {
-        LogPrint("%s   %*d -- ", indent, widthId, k + 1);
-        ShowPartitionString(treePartsFound + (size_t)k * numWordsPerPart, n);
-        for (int i = n; i < 9; i++)
-            LogPrint(" ");
-        LogPrint("  %*d  %1.6lf", widthN, numFoundOfThisPart[k], numFoundOfThisPart[k] / total);
-        RunStats st;
-        if (runs) {
-            st = RunStatsOf(k, perRun);
-            LogPrint("  %1.6lf", st.stdev);
-        }
-        if (brlens)
-            LogPrint("  %1.6lf  %1.6lf", aBrlens[k], LengthVariance(k));
-        if (brlens && runs) {
-            if (st.hasPsrf)
-                LogPrint("  %1.3lf", st.psrf);
-            else
-                LogPrint("  > 2.0");
-        }
-        if (runs) {
-            LogPrint("  %3d", st.numRuns);
-            if (st.numRuns < sumtParams.numRuns)
-                flagged = true;
-        }
-        LogPrint(runs && st.numRuns < sumtParams.numRuns ? " *\n" : "\n");
+        flagged = PartitionRow(row, k, SCREEN_ROW, widthId, widthN, total, perRun) || flagged;
+        LogPrint("%s", row.c_str());
     }
     LogPrint("%s   ", indent);
     for (int i = 0; i < width; i++)
@@ -352,27 +408,8 @@ void PrintPartitionTable(int t, int numSampled, int perRun)
         PartsPrint("\tR");
     PartsPrint(runs ? "\tNRUNS\n" : "\n");
     for (int k = 0; k < shown; k++) {
-        PartsPrint("%d\t", k + 1);
-        WritePartitionString(fpParts, treePartsFound + (size_t)k * numWordsPerPart, n);
-        PartsPrint("\t");
-        PartsPrint("%d\t%1.6lf", numFoundOfThisPart[k], numFoundOfThisPart[k] / total);
-        RunStats st;
-        if (runs) {
-            st = RunStatsOf(k, perRun);
-            PartsPrint("\t%1.6lf", st.stdev);
-        }
-        if (brlens)
-            PartsPrint("\t%1.6lf\t%1.6lf", aBrlens[k], LengthVariance(k));
-        if (brlens && runs) {
-            if (st.hasPsrf)
-                PartsPrint("\t%1.3lf", st.psrf);
-            else
-                PartsPrint("\tN/A");
-        }
-        if (runs)
-            PartsPrint("\t%d\n", st.numRuns);
-        else
-            PartsPrint("\n");
+        PartitionRow(row, k, FILE_ROW, widthId, widthN, total, perRun);
+        PartsPrint("%s", row.c_str());
     }
 }
 

@@ -511,10 +511,8 @@ int HandOverTreesBlock(FILE *fp, char *line, int lineSize, const TreeFileScan *s
     isTranslationNameNext = 0;
     numTranslations = 0;
     const size_t listSize = (size_t)numTaxa * NAME_LIST_ENTRY + 1;
-    memset(transFrom, ' ', listSize - 1);
-    transFrom[listSize - 1] = '\0';
-    memset(transTo, ' ', listSize - 1);
-    transTo[listSize - 1] = '\0';
+    ClearNameList(transFrom, listSize);
+    ClearNameList(transTo, listSize);
 
     int result = 0;
     bool atCommand = true;

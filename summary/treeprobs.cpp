@@ -2,6 +2,7 @@
 // partitions, the credible sets and the ".trprobs" file.
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "mcmc/mcmc.h"
 #include "summary/summary.h"
@@ -9,12 +10,17 @@
 namespace {
 
 int *tempTreeNum = nullptr, *tempNumOfTree = nullptr;
+// The taxa of each stored partition once it is oriented, -1 before: a
+// partition is oriented and counted at the first topology that holds it
+// (orienting it again would change nothing).
+std::vector<int> partSizes;
 
 void FreeTreeProbsArrays()
 {
     free(tempTreeNum);
     free(tempNumOfTree);
     tempTreeNum = tempNumOfTree = nullptr;
+    partSizes.clear();
     FreeConsensusNodes();
 }
 
@@ -22,14 +28,6 @@ int Fail()
 {
     FreeTreeProbsArrays();
     return 1;
-}
-
-int CountBits(const int *bits)
-{
-    int k = 0;
-    for (int i = 0; i < numWordsPerPart; i++)
-        k += __builtin_popcount((unsigned)bits[i]);
-    return k;
 }
 
 // Rebuilds topology t (rank r) in conNodes; the number of used slots in
@@ -43,10 +41,14 @@ int RebuildTopology(int r, int t, int T, int outgroup, int *usedSlots)
     int nextSlot = T + 1;
     const int *ids = fullTreePartIds + (size_t)t * 2 * numTaxa;
     for (int i = 0; i < numTreeParts; i++) {
-        int *partition = treePartsFound + (size_t)partOrigOrder[ids[i]] * numWordsPerPart;
-        if (!rooted)
-            OrientConsensusPartition(partition);
-        int k = CountBits(partition);
+        const int id = partOrigOrder[ids[i]];
+        int *partition = treePartsFound + (size_t)id * numWordsPerPart;
+        int k = partSizes[(size_t)id];
+        if (k < 0) {
+            if (!rooted)
+                OrientConsensusPartition(partition);
+            k = partSizes[(size_t)id] = CountBits(partition);
+        }
         if ((k == T - 1 && !rooted) || k <= 1)
             continue;
         ConNode *p;
@@ -124,6 +126,7 @@ int CalcTreeProbs()
     const int outgroup = ConsensusOutgroup();
     if (AllocConsensusNodes())
         return Fail();
+    partSizes.assign((size_t)numTreePartsFound, -1);
 
     // The credible sets compare whole counts: the x % set is the smallest
     // number of the most probable topologies that together hold at least

@@ -433,8 +433,10 @@ INSTANTIATE_TEST_SUITE_P(
         // The priors of the moves whose ratios are not zero: omega(-) under
         // Beta(2, 5), omega(+) - 1 under Exponential(0.5), the class
         // frequencies under Dirichlet(2, 3, 5); the M3 omegas under
-        // 36 / (1 + w1 + w2 + w3)^4; M10's class frequencies; one omega under
-        // Beta(2, 3) with the multiplier as well.
+        // 36 / (1 + w1 + w2 + w3)^4; M10's class frequencies; one omega,
+        // whose density is not flat even under the default (1, 1), with
+        // heated chains, and under Beta(2, 3), each with the multiplier as
+        // well.
         IdentityCase{"CodonNy98BetaExponentialDirichlet", "likelihood/vector_run_codon.nex",
                      "delete 7-10;\nlset nucmodel=codon omegavar=ny98;\n"
                      "prset ny98omega1pr=beta(2,5) ny98omega3pr=exponential(0.5) codoncatfreqs=dirichlet(2,3,5);",
@@ -445,6 +447,8 @@ INSTANTIATE_TEST_SUITE_P(
         IdentityCase{"CodonM10DirichletFrequencies", "likelihood/vector_run_codon.nex",
                      "delete 7-10;\nlset nucmodel=codon omegavar=m10;\nprset codoncatfreqs=dirichlet(2,3,1);",
                      "nruns=1 nchains=1", 200},
+        IdentityCase{"CodonOmegaDefaultPriorWithMultiplierHeatedChains", "likelihood/vector_run_codon.nex",
+                     "delete 7-10;\nlset nucmodel=codon;", "nruns=1 nchains=2", 300, {25}},
         IdentityCase{"CodonOmegaBetaPriorWithMultiplier", "likelihood/vector_run_codon.nex",
                      "delete 7-10;\nlset nucmodel=codon;\nprset omegapr=dirichlet(2,3);", "nruns=1 nchains=1", 300,
                      {25}},

@@ -207,6 +207,10 @@ INSTANTIATE_TEST_SUITE_P(
                   RatesAndFrequencies, {"revmat_dir_1to6", "pi_dir_1234", "brlens_exp10_unrooted"}},
         PriorCase{"DirichletOmega5", DNA, {"lset nucmodel=codon;", "prset omegapr=dirichlet(2,1.5) statefreqpr=fixed(equal);"},
                   Omega04, {"omega_dir_2_1.5_w0.4", "brlens_exp10_unrooted"}},
+        // Under the default (1, 1) the term of omega is not 0: omega / (1 + omega)
+        // is uniform, omega has the density 1 / (1 + omega)^2.
+        PriorCase{"DefaultOmega5", DNA, {"lset nucmodel=codon;", "prset statefreqpr=fixed(equal);"}, Omega04,
+                  {"omega_dir_1_1_w0.4", "brlens_exp10_unrooted"}},
         PriorCase{"UniformShape19", DNA, {"lset rates=gamma;", "prset shapepr=uniform(0.1,5);"},
                   [](PriorFixture &f) { Alpha(f, 4.2); }, {"shape_uni_0.1_5", "ln6", "brlens_exp10_unrooted"}},
         PriorCase{"ExponentialShape20", DNA, {"lset rates=gamma;", "prset shapepr=exponential(2);"},
@@ -320,8 +324,9 @@ TEST(LogPrior, ClosedFormsOfTheEdgeCases)
         PriorFixture f({DNA}, {"prset brlenspr=clock:uniform statefreqpr=fixed(equal);"});
         EXPECT_NEAR(LogPrior(0), -0.5, 1e-15);
     }
-    // With every Beta and Dirichlet number 1 the rate-ratio, omega and
-    // exchangeability terms are 0 whatever the values.
+    // With every Beta and Dirichlet number 1 the rate-ratio and
+    // exchangeability terms are 0 whatever the values (the omega term is
+    // not: DefaultOmega5).
     {
         PriorFixture f({DNA}, {"lset nst=6;", "prset statefreqpr=fixed(equal) brlenspr=clock:uniform;"});
         double *r = f.Values(P_REVMAT);

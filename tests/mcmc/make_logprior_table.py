@@ -87,7 +87,10 @@ put("ln6", math.log(6.0))
 put("pi_dir_1234", stats.dirichlet.logpdf([0.1, 0.2, 0.3, 0.4], [1, 2, 3, 4]))
 put("tratio_beta_2_3_k1.7", beta_ratio(1.7, 2.0, 3.0))
 put("revmat_dir_1to6", dirichlet_unnormalised([0.2, 0.4, 0.6, 0.8, 1.0, 1.2], [1, 2, 3, 4, 5, 6]))
-put("omega_dir_2_1.5_w0.4", beta_ratio(0.4, 2.0, 1.5))
+# omega / (1 + omega) ~ Beta(a, b) makes omega beta prime (a, b), the density
+# of omega that the omega moves' ratios are formed from; without B(a, b).
+put("omega_dir_2_1.5_w0.4", stats.betaprime.logpdf(0.4, 2.0, 1.5) + special.betaln(2.0, 1.5))
+put("omega_dir_1_1_w0.4", stats.betaprime.logpdf(0.4, 1.0, 1.0))
 put("shape_uni_0.1_5", stats.uniform.logpdf(2.0, 0.1, 4.9))
 put("shape_exp_2_a0.8", expon(0.8, 2.0))
 put("pinvar_uni_0.2_0.6", stats.uniform.logpdf(0.3, 0.2, 0.4))

@@ -1,5 +1,8 @@
-// The omega-mixture moves alone sample the priors of Ny98, M3 and M10
-// through the whole program: a codon matrix without stop codons, data=no,
+// The omega moves alone sample their priors through the whole program: the
+// slider and the multiplier of the one omega of Omegavar "Equal", whose
+// printed prior is a Dirichlet on the nonsynonymous and synonymous rates as
+// proportions of their sum, and the omega-mixture moves under the priors of
+// Ny98, M3 and M10. A codon matrix without stop codons, data=no,
 // fixed equal state frequencies, props zeroing every rate but the omega
 // moves', one chain from two fixed seeds. The .p file is read back; after 10%
 // burn-in, with 20 batch means, each statistic lies within 5 standard errors
@@ -22,7 +25,8 @@ namespace {
 using namespace propsrun;
 using priorsampling::AfterBurnin;
 
-// The numbers props shows for rows 26 to 31.
+// The numbers props shows for rows 26 to 31 (those of rows 24 and 25 are
+// in propsrun.h).
 constexpr int kOmegaBetaM = 19;
 constexpr int kOmegaCat = 20;
 constexpr int kOmegaGammaM = 21;
@@ -41,6 +45,20 @@ constexpr double kGammaMeanShape = 10.0042105707;
 constexpr double kGammaMeanRate = 10.0779959787;
 // U(0.05, 20).
 constexpr double kM10Mean = (kM10Min + kM10Max) / 2.0;
+
+// The bounds of the one omega of "Equal".
+constexpr double kOmegaMin = (double)0.01f;
+constexpr double kOmegaMax = 1000.0;
+// omegapr=dirichlet(a,b): omega / (1 + omega) ~ Beta(a, b) truncated to the
+// image of [kOmegaMin, kOmegaMax]: under (1, 1) uniform there, with the mean
+// of its ends and P(omega < 1) = P(x < 1/2) in closed form; under (2, 5)
+// from omega_reference.py, its output in omega_reference.txt.
+constexpr double kProportionMin = kOmegaMin / (1.0 + kOmegaMin);
+constexpr double kProportionMax = kOmegaMax / (1.0 + kOmegaMax);
+constexpr double kEqual11Mean = (kProportionMin + kProportionMax) / 2.0;
+constexpr double kEqual11BelowOne = (0.5 - kProportionMin) / (kProportionMax - kProportionMin);
+constexpr double kEqual25Mean = 0.2861145953;
+constexpr double kEqual25BelowOne = 0.8904681448;
 
 // Five taxa of 12 characters (4 codons) without a stop codon.
 std::string Codons()
@@ -79,6 +97,15 @@ std::function<double(const Line &)> Spread(const std::string &name, double centr
     return [name, centre](const Line &l) { return (Col(l, name) - centre) * (Col(l, name) - centre); };
 }
 
+double OmegaProportion(const Line &l)
+{
+    return Col(l, "omega") / (1.0 + Col(l, "omega"));
+}
+double OmegaBelowOne(const Line &l)
+{
+    return Col(l, "omega") < 1.0 ? 1.0 : 0.0;
+}
+
 double M3Sum(const Line &l)
 {
     return Col(l, "omega(1)") + Col(l, "omega(2)") + Col(l, "omega(3)");
@@ -94,13 +121,30 @@ struct OmegaCase {
     int ngen;
     std::vector<Statistic> stats;
     LineCheck check;
-    std::string printed;    // a text the run must print twice; empty for none
+    std::string printed;    // a text the run must print; empty for none
+    int timesPrinted = 2;   // how often
 };
 
 std::ostream &operator<<(std::ostream &os, const OmegaCase &c) { return os << c.label; }
 
 const std::string kCodon = "lset nucmodel=codon omegavar=";
 const std::string kEqualFreqs = "\nprset statefreqpr=fixed(equal);";
+
+// The omega of "Equal" within its bounds (printed with 6 decimals).
+std::string EqualCheck(const Line &l)
+{
+    if (!(Col(l, "omega") >= kOmegaMin - 5e-7 && Col(l, "omega") <= kOmegaMax))
+        return "omega outside [0.01, 1000]";
+    return "";
+}
+
+// The statement of the Dirichlet prior of "Equal" as a run prints it.
+std::string EqualPrinted(const std::string &numbers)
+{
+    const std::string lead = "                        ";
+    return lead + "Nonsynonymous and synonymous rates, expressed\n" + lead + "as proportions of the rate sum, have a\n" +
+           lead + "Dirichlet(" + numbers + ") prior\n";
+}
 
 std::string Ny98Check(const Line &l)
 {
@@ -154,7 +198,23 @@ std::vector<OmegaCase> Cases()
     const std::vector<PropsMove> ny98 = {{kOmegaPur, {"1"}}, {kOmegaPos, {"2"}}, {kOmegaCat, {"10"}}};
     const std::vector<PropsMove> m3 = {
         {kOmegaPur, {"1"}}, {kOmegaNeu, {"2"}}, {kOmegaPos, {"3"}}, {kOmegaCat, {"10"}}};
+    const std::vector<Statistic> equal11 = {{"omega / (1 + omega)", OmegaProportion, kEqual11Mean},
+                                            {"omega < 1", OmegaBelowOne, kEqual11BelowOne}};
+    const std::vector<Statistic> equal25 = {{"omega / (1 + omega)", OmegaProportion, kEqual25Mean},
+                                            {"omega < 1", OmegaBelowOne, kEqual25BelowOne}};
+    const std::string beta25 = "\nprset omegapr=dirichlet(2,5);";
     return {
+        // Each move of the one omega alone, under the default prior and under
+        // (2, 5); the slider's window raised from 1 to 5 for the long tail
+        // of omega.
+        {"equal_slider_default_1_1", kCodon + "equal;" + kEqualFreqs, {{kOmegaSlider, {"5"}}}, 300000, equal11,
+         EqualCheck, EqualPrinted("1.00,1.00"), 1},
+        {"equal_multiplier_default_1_1", kCodon + "equal;" + kEqualFreqs, {{kOmegaMult, {""}}}, 300000, equal11,
+         EqualCheck, EqualPrinted("1.00,1.00"), 1},
+        {"equal_slider_dirichlet_2_5", kCodon + "equal;" + kEqualFreqs + beta25, {{kOmegaSlider, {""}}}, 300000,
+         equal25, EqualCheck, EqualPrinted("2.00,5.00"), 1},
+        {"equal_multiplier_dirichlet_2_5", kCodon + "equal;" + kEqualFreqs + beta25, {{kOmegaMult, {""}}}, 300000,
+         equal25, EqualCheck, EqualPrinted("2.00,5.00"), 1},
         // omega(-) ~ U(0, 1); omega(+) - 1 ~ Exp(1); the frequencies
         // Dirichlet(1, 1, 1): means 1/3, variances 1/18.
         {"ny98_defaults", kCodon + "ny98;" + kEqualFreqs, ny98, 1000000,
@@ -216,7 +276,7 @@ TEST_P(OmegaPriorE2e, OmegaMovesSampleTheirPrior)
         EXPECT_EQ(s.result.err.find("Sanitizer"), std::string::npos) << s.result.err;
         EXPECT_EQ(s.result.err.find("runtime error"), std::string::npos) << s.result.err;
         if (!c.printed.empty()) {
-            EXPECT_EQ(CountOf(s.result.out, c.printed), 2) << s.result.out;
+            EXPECT_EQ(CountOf(s.result.out, c.printed), c.timesPrinted) << s.result.out;
         }
         std::vector<Line> lines;
         for (const std::vector<double> &row : s.p.rows) {

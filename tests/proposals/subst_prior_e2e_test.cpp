@@ -3,6 +3,8 @@
 // data=no" runs one chain from two fixed seeds. The .p file is read back;
 // after 10% burn-in, with 20 batch means, every mean lies within 5 standard
 // errors of its closed form with an effective sample size of at least 200.
+// The two moves of omega are tested with the omega mixtures, in
+// omega_prior_e2e_test.cpp.
 // Shortened in the sanitizer build, where only the runs themselves count.
 #include <gtest/gtest.h>
 
@@ -74,7 +76,6 @@ std::ostream &operator<<(std::ostream &os, const E2eCase &c) { return os << c.la
 double Sq(double x) { return x * x; }
 double DirVar(double a, double sum) { return a * (sum - a) / (sum * sum * (sum + 1.0)); }
 
-const double kOmegaMean = ((double)0.01f + 1000.0) / 2.0;
 const double kShapeMean = ((double)0.0001f + 200.0) / 2.0;
 
 std::vector<E2eCase> Cases()
@@ -111,12 +112,6 @@ std::vector<E2eCase> Cases()
          {{"s(off->on)", 50.0}, {"s(on->off)", 50.0}}},
         {"switch_multiplier_exponential", Dna(), "lset covarion=yes;\nprset covswitchpr=exponential(1);",
          {{kSwitchMult, {""}}}, 200000, {{"s(off->on)", 1.01}, {"s(on->off)", 1.01}}},
-        // omegapr=dirichlet(1,1): omega uniform on [0.01, 1000]; the slider
-        // with the largest window props accepts.
-        {"omega_slider_uniform", Dna(), "lset nucmodel=codon;", {{kOmegaSlider, {"100"}}}, 300000,
-         {{"omega", kOmegaMean}}},
-        {"omega_multiplier_uniform", Dna(), "lset nucmodel=codon;", {{kOmegaMult, {""}}}, 300000,
-         {{"omega", kOmegaMean}}},
     };
 }
 

@@ -2,7 +2,9 @@
 // sliders and multipliers and the amino-acid model pick. Each samples its
 // prior alone in process on the parameters of a real set-up without data
 // (the analytic targets are stated at each case), and with its Hastings ratio
-// dropped it does not; then the edge cases of the ratios and derived values.
+// dropped it does not, nor do the omega moves with the Jacobian of omega ->
+// omega / (1 + omega) dropped from their prior ratio; then the edge cases of
+// the ratios and derived values.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -59,6 +61,19 @@ int WithoutHastings(Param *p, int c, int *s, double *pr, double *q, double *mvp)
 {
     int r = Move(p, c, s, pr, q, mvp);
     *q = 0.0;
+    return r;
+}
+
+// An omega move whose prior ratio is the beta ratio on omega / (1 + omega)
+// alone, as if that density were one of omega: the Jacobian of omega ->
+// omega / (1 + omega) taken out again.
+template <ProposalFn Move>
+int WithoutJacobian(Param *p, int c, int *s, double *pr, double *q, double *mvp)
+{
+    const double before = GetParamVals(p, c, curState[c])[0];
+    int r = Move(p, c, s, pr, q, mvp);
+    const double after = GetParamVals(p, c, curState[c])[0];
+    *pr -= 2.0 * std::log(1.0 + before) - 2.0 * std::log(1.0 + after);
     return r;
 }
 
@@ -216,18 +231,27 @@ Stats TwoSwitchRates()
     return [] { return std::vector<double>{Value(P_SWITCH, 0), Value(P_SWITCH, 1)}; };
 }
 
-Stats OmegaAndBelowOne()
+// The proportion omega / (1 + omega) of the nonsynonymous rate, and
+// whether omega is below 1.
+Stats OmegaProportionAndBelowOne()
 {
     return [] {
         double w = Value(P_OMEGA);
-        return std::vector<double>{w, w < 1.0 ? 1.0 : 0.0};
+        return std::vector<double>{w / (1.0 + w), w < 1.0 ? 1.0 : 0.0};
     };
 }
 
 const double kUniformShapeMean = ((double)0.0001f + 200.0) / 2.0;
-// U(0.01f, 1000): mean and P(omega < 1).
-const double kOmegaMean = ((double)0.01f + 1000.0) / 2.0;
-const double kOmegaBelowOne = (1.0 - (double)0.01f) / (1000.0 - (double)0.01f);
+// omegapr=dirichlet(1,1): omega / (1 + omega) uniform on the image of the
+// moves' bounds [0.01f, 1000]; its mean and P(omega < 1) = P(x < 1/2).
+const double kOmegaLow = (double)0.01f / (1.0 + (double)0.01f);
+const double kOmegaHigh = 1000.0 / 1001.0;
+const double kOmegaMean = (kOmegaLow + kOmegaHigh) / 2.0;
+const double kOmegaBelowOne = (0.5 - kOmegaLow) / (kOmegaHigh - kOmegaLow);
+// omegapr=dirichlet(2,5): Beta(2, 5) truncated to the same interval, from
+// omega_reference.py (its output in omega_reference.txt).
+const double kOmega25Mean = 0.2861145953;
+const double kOmega25BelowOne = 0.8904681448;
 
 std::vector<PriorCase> PriorCases()
 {
@@ -283,12 +307,17 @@ std::vector<PriorCase> PriorCases()
          {{Move_Switch, P_SWITCH, 1, 0}}, 400000, TwoSwitchRates(), {1.01, 1.01}},
         {"switch_multiplier_exponential", Dna(), "lset covarion=yes;\nprset covswitchpr=exponential(1);",
          {{Move_Switch_M, P_SWITCH, 1, 0}}, 400000, TwoSwitchRates(), {1.01, 1.01}},
-        // omegapr=dirichlet(1,1): omega uniform on [0.01, 1000]. The slider
-        // with its largest window (props), 100.
-        {"omega_slider_uniform", Dna(), "lset nucmodel=codon;", {{Move_Omega, P_OMEGA, 1, 100.0}}, 600000,
-         OmegaAndBelowOne(), {kOmegaMean, kOmegaBelowOne}},
-        {"omega_multiplier_uniform", Dna(), "lset nucmodel=codon;", {{Move_Omega_M, P_OMEGA, 1, 0}}, 600000,
-         OmegaAndBelowOne(), {kOmegaMean, kOmegaBelowOne}},
+        // omega / (1 + omega) under Beta(1, 1) and Beta(2, 5), truncated to
+        // the moves' bounds. The slider with a window of 5 (props), wider
+        // than its default for the long tail of omega.
+        {"omega_slider_default_1_1", Dna(), "lset nucmodel=codon;", {{Move_Omega, P_OMEGA, 1, 5.0}}, 600000,
+         OmegaProportionAndBelowOne(), {kOmegaMean, kOmegaBelowOne}},
+        {"omega_multiplier_default_1_1", Dna(), "lset nucmodel=codon;", {{Move_Omega_M, P_OMEGA, 1, 0}}, 300000,
+         OmegaProportionAndBelowOne(), {kOmegaMean, kOmegaBelowOne}},
+        {"omega_slider_dirichlet_2_5", Dna(), "lset nucmodel=codon;\nprset omegapr=dirichlet(2,5);",
+         {{Move_Omega, P_OMEGA, 1, 0}}, 300000, OmegaProportionAndBelowOne(), {kOmega25Mean, kOmega25BelowOne}},
+        {"omega_multiplier_dirichlet_2_5", Dna(), "lset nucmodel=codon;\nprset omegapr=dirichlet(2,5);",
+         {{Move_Omega_M, P_OMEGA, 1, 0}}, 300000, OmegaProportionAndBelowOne(), {kOmega25Mean, kOmega25BelowOne}},
     };
 }
 
@@ -361,7 +390,15 @@ INSTANTIATE_TEST_SUITE_P(
         BiasCase{"shape", Dna(), "lset rates=gamma;\nprset shapepr=exponential(2);",
                  {WithoutHastings<Move_GammaShape_M>, P_SHAPE, 1, kLn15}, OneValue(P_SHAPE, 0.5), 0.5},
         BiasCase{"omega_multiplier", Dna(), "lset nucmodel=codon;", {WithoutHastings<Move_Omega_M>, P_OMEGA, 1, kLn15},
-                 OmegaAndBelowOne(), kOmegaMean},
+                 OmegaProportionAndBelowOne(), kOmegaMean},
+        // The beta ratio alone samples omega uniformly on [0.01, 1000]:
+        // P(omega < 1) near 0.001 where the prior gives 0.4955.
+        BiasCase{"omega_slider_without_jacobian", Dna(), "lset nucmodel=codon;",
+                 {WithoutJacobian<Move_Omega>, P_OMEGA, 1, 5.0},
+                 [] { return std::vector<double>{Value(P_OMEGA) < 1.0 ? 1.0 : 0.0}; }, kOmegaBelowOne},
+        BiasCase{"omega_multiplier_without_jacobian", Dna(), "lset nucmodel=codon;",
+                 {WithoutJacobian<Move_Omega_M>, P_OMEGA, 1, kLn15},
+                 [] { return std::vector<double>{Value(P_OMEGA) < 1.0 ? 1.0 : 0.0}; }, kOmegaBelowOne},
         BiasCase{"symdir", Binary(), "prset symdirihyperpr=exponential(2);",
                  {WithoutHastings<Move_SymDir_M>, P_PI, 1, kLn15}, OneValue(P_PI, 0.5), 0.5, 10000}),
     [](const ::testing::TestParamInfo<BiasCase> &i) { return std::string(i.param.label); });
@@ -452,13 +489,61 @@ INSTANTIATE_TEST_SUITE_P(
                       FlatCase{"aarevmat", Protein(), "prset aamodelpr=fixed(gtr);", Move_Revmat_Dir, P_REVMAT, false},
                       FlatCase{"statefreqs", Dna(), "", Move_Statefreqs_Dir, P_PI, false},
                       FlatCase{"tratio", Dna(), "lset nst=2;", Move_Tratio_Dir, P_TRATIO, false},
-                      FlatCase{"omega_slider", Dna(), "lset nucmodel=codon;", Move_Omega, P_OMEGA, true},
-                      FlatCase{"omega_multiplier", Dna(), "lset nucmodel=codon;", Move_Omega_M, P_OMEGA, false},
                       FlatCase{"pinvar", Dna(), "lset rates=invgamma;", Move_Pinvar, P_PINVAR, true},
                       FlatCase{"adgamma", Dna(), "lset rates=adgamma;", Move_AdgCorr, P_CORREL, true},
                       FlatCase{"symdir_uniform_binary", Binary(), "prset symdirihyperpr=uniform(0,20);",
                                Move_SymDir_M, P_PI, false}),
     [](const ::testing::TestParamInfo<FlatCase> &i) { return std::string(i.param.label); });
+
+// The omega moves' prior ratio is the ratio of the density of omega when
+// omega / (1 + omega) is Beta(a, b): the beta prime density
+// omega^(a - 1) (1 + omega)^(-a - b) / B(a, b). Under the default (1, 1) it
+// is 2 ln((1 + omega) / (1 + omega')), not 0. The slider's proposal ratio is
+// exactly 0, the multiplier's ln(omega' / omega).
+struct OmegaRatioCase {
+    const char *label;
+    std::string commands;
+    ProposalFn fn;
+    double a, b;
+};
+std::ostream &operator<<(std::ostream &os, const OmegaRatioCase &c) { return os << c.label; }
+
+class OmegaPriorRatio : public ::testing::TestWithParam<OmegaRatioCase> {};
+
+TEST_P(OmegaPriorRatio, IsTheRatioOfTheBetaPrimeDensities)
+{
+    const OmegaRatioCase &c = GetParam();
+    MoveChain chain(Dna(), c.commands);
+    ASSERT_TRUE(chain.ok) << chain.out;
+    Param *p = MoveChain::OfKind(P_OMEGA);
+    ASSERT_EQ(p->paramSubtype, OMEGA_DIR);
+    auto lnBetaPrime = [&c](double w) { return (c.a - 1.0) * std::log(w) - (c.a + c.b) * std::log(1.0 + w); };
+    int seed = 17;
+    for (double start : {0.02, 0.4, 1.0, 3.0, 250.0, 999.0}) {
+        for (int i = 0; i < 5; i++) {
+            MoveChain::Values(p)[0] = start;
+            Proposal r = ProposeOnce(c.fn, P_OMEGA, &seed);
+            ASSERT_EQ(r.result, 0);
+            const double w = MoveChain::Values(p)[0];
+            EXPECT_NEAR(r.lnPrior, lnBetaPrime(w) - lnBetaPrime(start), 1e-12 * (1.0 + std::fabs(r.lnPrior)))
+                << start << " -> " << w;
+            if (c.fn == Move_Omega)
+                EXPECT_EQ(r.lnProposal, 0.0);
+            else
+                EXPECT_DOUBLE_EQ(r.lnProposal, std::log(w / start));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, OmegaPriorRatio,
+    ::testing::Values(OmegaRatioCase{"slider_default_1_1", "lset nucmodel=codon;", Move_Omega, 1.0, 1.0},
+                      OmegaRatioCase{"multiplier_default_1_1", "lset nucmodel=codon;", Move_Omega_M, 1.0, 1.0},
+                      OmegaRatioCase{"slider_dirichlet_2_5", "lset nucmodel=codon;\nprset omegapr=dirichlet(2,5);",
+                                     Move_Omega, 2.0, 5.0},
+                      OmegaRatioCase{"multiplier_dirichlet_2_5",
+                                     "lset nucmodel=codon;\nprset omegapr=dirichlet(2,5);", Move_Omega_M, 2.0, 5.0}),
+    [](const ::testing::TestParamInfo<OmegaRatioCase> &i) { return std::string(i.param.label); });
 
 // A step so wide that components fall below the floor of 1e-4: they are
 // raised to it before the vector is normalised, and the ratio stays finite.

@@ -11,13 +11,22 @@
 
 namespace {
 
-// A name list of the given capacity: blanks, and the NUL in its last byte.
-std::vector<char> MakeList(size_t size)
-{
-    std::vector<char> list(size, ' ');
-    list[size - 1] = '\0';
-    return list;
-}
+// A name list of the given capacity: blanks, and the NUL in its last byte;
+// indexed (IndexNameList) or walked as it stands.
+class TestList {
+public:
+    TestList(size_t size, bool indexed) : text_(size, ' ')
+    {
+        text_[size - 1] = '\0';
+        if (indexed)
+            IndexNameList(text_.data());
+    }
+    ~TestList() { ForgetNameList(text_.data()); }
+    char *data() { return text_.data(); }
+
+private:
+    std::vector<char> text_;
+};
 
 std::string Quiet(const std::function<void()> &f)
 {
@@ -26,9 +35,12 @@ std::string Quiet(const std::function<void()> &f)
     return testing::internal::GetCapturedStdout();
 }
 
-TEST(NameLists, FoundWithoutRegardToCaseAndOnlyWhole)
+// Every rule holds alike for a list walked as it stands and an indexed one.
+class NameLists : public ::testing::TestWithParam<bool> {};
+
+TEST_P(NameLists, FoundWithoutRegardToCaseAndOnlyWhole)
 {
-    std::vector<char> list = MakeList(3000);
+    TestList list(3000, GetParam());
     int n = 0;
     ASSERT_EQ(AppendNameToList("Alpha", list.data(), &n), 0);
     EXPECT_EQ(n, 1);
@@ -58,14 +70,14 @@ TEST(NameLists, FoundWithoutRegardToCaseAndOnlyWhole)
     // Fewer names than asked for: 1, silently.
     EXPECT_EQ(Quiet([&] { EXPECT_EQ(GetNameFromList(list.data(), name, 4), 1); }), "");
 
-    std::vector<char> empty = MakeList(3000);
+    TestList empty(3000, GetParam());
     int position = 0;
     EXPECT_EQ(FindNameInList("Alpha", empty.data(), &position), 1);
 }
 
-TEST(NameLists, NamesOfNinetyNineCharactersAndNoLonger)
+TEST_P(NameLists, NamesOfNinetyNineCharactersAndNoLonger)
 {
-    std::vector<char> list = MakeList(3000);
+    TestList list(3000, GetParam());
     std::string longest(99, 'q');
     std::string tooLong(100, 'r');
     int n = 0;
@@ -90,11 +102,11 @@ TEST(NameLists, NamesOfNinetyNineCharactersAndNoLonger)
     EXPECT_STREQ(name, "after");
 }
 
-TEST(NameLists, StringIsTooFull)
+TEST_P(NameLists, StringIsTooFull)
 {
     // 299 names of nine characters and their "|" fill 2990 of 3000 bytes;
     // the next one would reach the final byte.
-    std::vector<char> list = MakeList(3000);
+    TestList list(3000, GetParam());
     int n = 0;
     char name[16];
     for (int i = 0; i < 299; i++) {
@@ -113,15 +125,15 @@ TEST(NameLists, StringIsTooFull)
     EXPECT_EQ(position, 151);
 
     // A list whose free part is used up to its NUL refuses at once.
-    std::vector<char> small = MakeList(10);
+    TestList small(10, GetParam());
     ASSERT_EQ(AppendNameToList("abcdefgh", small.data(), &n), 0);
     EXPECT_EQ(Quiet([&] { EXPECT_EQ(AppendNameToList("x", small.data(), &n), 1); }),
               "   String is too full (1 9)\n");
 }
 
-TEST(NameLists, RemoveLastNameThenAShorterName)
+TEST_P(NameLists, RemoveLastNameThenAShorterName)
 {
-    std::vector<char> list = MakeList(3000);
+    TestList list(3000, GetParam());
     int n = 0;
     AppendNameToList("Alpha", list.data(), &n);
     AppendNameToList("Longname", list.data(), &n);
@@ -144,9 +156,47 @@ TEST(NameLists, RemoveLastNameThenAShorterName)
     ASSERT_EQ(GetNameFromList(list.data(), name, 3), 0);
     EXPECT_STREQ(name, "Third");
 
-    std::vector<char> empty = MakeList(100);
+    TestList empty(100, GetParam());
     EXPECT_EQ(Quiet([&] { EXPECT_EQ(RemoveLastName(empty.data()), 1); }), "   Could not find name to remove\n");
 }
+
+// A blank inside a name ends the search of the list there (the free rest of
+// a list is blanks), and a "|" inside a name cuts it in two; the positions
+// count every "|".
+TEST_P(NameLists, BlanksAndBarsInsideNames)
+{
+    TestList list(3000, GetParam());
+    int n = 0;
+    ASSERT_EQ(AppendNameToList("Alpha", list.data(), &n), 0);
+    ASSERT_EQ(AppendNameToList("two words", list.data(), &n), 0);
+    ASSERT_EQ(AppendNameToList("Gamma", list.data(), &n), 0);
+    EXPECT_EQ(n, 3);
+    int position = 0;
+    EXPECT_EQ(FindNameInList("ALPHA", list.data(), &position), 0);
+    EXPECT_EQ(position, 1);
+    EXPECT_EQ(FindNameInList("two words", list.data(), &position), 1);
+    EXPECT_EQ(FindNameInList("gamma", list.data(), &position), 1);
+    char name[100];
+    ASSERT_EQ(GetNameFromList(list.data(), name, 3), 0);
+    EXPECT_STREQ(name, "Gamma");
+
+    TestList barred(3000, GetParam());
+    n = 0;
+    ASSERT_EQ(AppendNameToList("x", barred.data(), &n), 0);
+    ASSERT_EQ(AppendNameToList("a|b", barred.data(), &n), 0);
+    EXPECT_EQ(n, 2);
+    ASSERT_EQ(GetNameFromList(barred.data(), name, 3), 0);
+    EXPECT_STREQ(name, "b");
+    EXPECT_EQ(FindNameInList("A", barred.data(), &position), 0);
+    EXPECT_EQ(position, 2);
+    ASSERT_EQ(AppendNameToList("y", barred.data(), &n), 0);
+    EXPECT_EQ(n, 4);
+    EXPECT_EQ(FindNameInList("Y", barred.data(), &position), 0);
+    EXPECT_EQ(position, 4);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, NameLists, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) { return info.param ? "Indexed" : "Walked"; });
 
 // The slots that the matrix allocation owns.
 const int kMatrixSlots[] = {0, 2, 3, 4, 5, 6, 7, 8, 9, 23, 24};
@@ -238,15 +288,16 @@ TEST_F(DataModel, AllocatingAgainReplacesTheMatrix)
     EXPECT_EQ(std::string(taxaNames).size(), 400u);
 }
 
-// The taxon list keeps an index beside it; it must answer as a plain list
-// of the same bytes does, also for a new matrix at the same address.
+// The taxon list keeps an index beside it; it must answer as a list of the
+// same bytes walked as it stands does, also for a new matrix at the same
+// address.
 TEST_F(DataModel, TaxonListAnswersAsAPlainList)
 {
     for (int round = 0; round < 2; round++) {
         numTaxa = 5;
         numChar = 1;
         Quiet([] { AllocateMatrix(); });
-        std::vector<char> plain = MakeList(5 * NAME_LIST_ENTRY + 1);
+        TestList plain(5 * NAME_LIST_ENTRY + 1, false);
         const std::string names[] = {round == 0 ? "Alpha" : "Zeta", "beta", "ALPHA", std::string(99, 'q')};
         for (const std::string &name : names) {
             int n1 = 0, n2 = 0;

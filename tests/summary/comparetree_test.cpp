@@ -373,6 +373,90 @@ TEST(CompareTree, OnlyFile1DecidesWhetherTheTreesHaveLengths)
     EXPECT_EQ(Fields(Lines(ReadFileText(dir + "/b.dists")).at(1), '\t').size(), 4u);
 }
 
+// A tree file without its branch lengths: every ":" and the number after it
+// taken out of the tree lines.
+std::string WithoutLengths(const std::string &text)
+{
+    std::string out;
+    for (const std::string &line : Lines(text)) {
+        size_t start = line.find_first_not_of(' ');
+        if (start == std::string::npos || line.compare(start, 5, "tree ") != 0) {
+            out += line + "\n";
+            continue;
+        }
+        std::string kept;
+        for (size_t i = 0; i < line.size(); i++) {
+            if (line[i] != ':') {
+                kept += line[i];
+                continue;
+            }
+            while (i + 1 < line.size() && line[i + 1] != ',' && line[i + 1] != ')')
+                i++;
+        }
+        out += kept + "\n";
+    }
+    return out;
+}
+
+// A first file without lengths against a second file with them: each file
+// is read in its own form, and the topologies are compared as if the second
+// file had no lengths either (its lengths after inner nodes once stopped
+// the reading with "Expecting ; or , or ) Instead found ':'").
+struct MixedFormCase {
+    const char *name;
+    const char *before;   // commands that make file 1
+    const char *file1;
+};
+
+void PrintTo(const MixedFormCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class CompareTreeMixedForms : public ::testing::TestWithParam<MixedFormCase> {};
+
+TEST_P(CompareTreeMixedForms, DistancesEqualThoseOfTheTreesWithoutLengths)
+{
+    const MixedFormCase &c = GetParam();
+    const std::string &v1 = OracleFiles().at("varied1.t"), &v2 = OracleFiles().at("varied2.t");
+    ASSERT_NE(v2.find("):"), std::string::npos);
+    std::string dir = TreeDir({{"v.t", v1}, {"plain1.t", WithoutLengths(v1)}, {"lengths2.t", v2},
+                               {"plain2.t", WithoutLengths(v2)}});
+    std::string out = Session(dir, std::string(c.before) + "comparetree filename1=" + c.file1 +
+                                       " filename2=lengths2.t outputname=mixed;\n"
+                                       "comparetree filename1=" + c.file1 + " filename2=plain2.t outputname=plain;");
+    EXPECT_EQ(CountOf(out, "Error in command"), 0) << out;
+    EXPECT_EQ(CountOf(out, "Distance(Robinson-Foulds with branch lengths)"), 0) << out;
+    for (const char *suffix : {".dists", ".parts"}) {
+        std::string plain = ReadFileText(dir + "/plain" + suffix);
+        ASSERT_GT(Lines(plain).size(), 1u) << suffix;
+        EXPECT_EQ(ReadFileText(dir + "/mixed" + suffix), plain) << suffix;
+    }
+    EXPECT_EQ(Fields(Lines(ReadFileText(dir + "/mixed.dists")).at(1), '\t').size(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pairs, CompareTreeMixedForms,
+    ::testing::Values(MixedFormCase{"TreeFileWithoutLengths", "", "plain1.t"},
+                      MixedFormCase{"TreeProbabilityFile", "sumt filename=v nruns=1;\n", "v.trprobs"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// The distances with branch lengths that file 1 asks for need lengths in
+// file 2 as well: without them the command stops and names file 2.
+TEST(CompareTree, ASecondFileWithoutTheLengthsOfTheFirstIsRefused)
+{
+    const std::string &v1 = OracleFiles().at("varied1.t");
+    std::string dir = TreeDir({{"f1.t", v1}, {"f2.t", WithoutLengths(OracleFiles().at("varied2.t"))}});
+    std::string out = Session(dir, "comparetree filename1=f1.t filename2=f2.t outputname=cmp;");
+    EXPECT_TRUE(HasLines(out, "   Summarizing trees in file f2.t\n"
+                              "   Found one tree block in file \"f2.t\" with 24 trees in last block\n"
+                              "   The trees in file f2.t have no branch lengths, but those in file f1.t have them;\n"
+                              "   to compare the topologies only, give the file without lengths as Filename1\n"
+                              "   Error in command \"Comparetree\"\n"))
+        << out;
+    EXPECT_FALSE(FileExists(dir + "/cmp.dists"));
+}
+
 TEST(CompareTree, OneKeptTreePerFileGivesOnePair)
 {
     std::string dir = TreeDir({{"f1.t", FixedFile({0, 0, 0})}, {"f2.t", FixedFile({1, 1, 1})}});

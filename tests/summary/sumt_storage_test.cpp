@@ -355,6 +355,30 @@ TEST(SumtBitSets, LowestTaxonAndSingleBitFlips)
     EXPECT_EQ(bits[1], 0);
 }
 
+// Bits at the edges of words, in sets of one, two and three words (an odd
+// count of words ends with a single one).
+TEST(SumtBitSets, CountAndLowestTaxonAtTheEdgesOfWords)
+{
+    struct {
+        int words;
+        std::vector<unsigned> bits;
+        int count, lowest;
+    } cases[] = {
+        {1, {0x80000001u}, 2, 0},
+        {2, {0u, 0x80000000u}, 1, 63},
+        {3, {0u, 0u, 0xFFFFFFFFu}, 32, 64},
+        {3, {0x00010000u, 0xFFFFFFFFu, 0x80000000u}, 34, 16},
+    };
+    const int saved = numWordsPerPart;
+    for (const auto &c : cases) {
+        numWordsPerPart = c.words;
+        std::vector<int> bits(c.bits.begin(), c.bits.end());
+        EXPECT_EQ(CountBits(bits.data()), c.count) << c.words << " words";
+        EXPECT_EQ(FirstTaxonInBits(bits.data(), c.words), c.lowest) << c.words << " words";
+    }
+    numWordsPerPart = saved;
+}
+
 TEST(SumtBitSets, ConsensusDownPassListsChildrenBeforeTheirParent)
 {
     // root -> (a, b, c), b -> (d, e): post order a d e b c root.

@@ -287,6 +287,10 @@ std::vector<BadFile> BadFiles()
          "   Could not find taxon Zeta in list of taxa\n"},
         {"UnknownTranslationKey", WithTrees("   tree a = (1,2,(3,(4,6)));\n"), "",
          "   Could not find taxon 6 in list of translation taxa\n"},
+        {"TranslatedToAnUnknownTaxon",
+         "#NEXUS\nbegin trees;\n   translate a Alpha, b BETA, c gamma, d Delta, e Zeta;\n"
+         "   tree a = (A,b,(C,(d,E)));\nend;\n",
+         "", "   Could not find taxon E in list of taxa\n"},
         {"SameTaxonTwiceByName", Untranslated("   tree a = (Alpha,Beta,(Alpha,Gamma));\n"), "",
          "   Taxon name Alpha already used in tree\n"},
         {"SameTaxonTwiceByNumber", Untranslated("   tree a = (1,2,(1,3));\n"), "",
