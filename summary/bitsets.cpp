@@ -20,6 +20,7 @@ double *sumB = nullptr, *sumsqB = nullptr;
 int *numPosBrlens = nullptr, *numPosBrlensInRun = nullptr, *posBrlensRun = nullptr;
 int *numRunsPosBrlens = nullptr;
 int *fullTreePartIds = nullptr, *numOfThisFullTree = nullptr, numFullTreesFound = 0;
+int *fullTreeParents = nullptr, *fullTreeRootTaxon = nullptr, *fullTreeNumParts = nullptr;
 int *fullCompTreePartIds1 = nullptr, *fullCompTreePartIds2 = nullptr;
 double *fullCompTreePartLengths1 = nullptr, *fullCompTreePartLengths2 = nullptr;
 int *sumTaxaFound = nullptr, *absentTaxa = nullptr, *prunedTaxa = nullptr;
@@ -36,6 +37,7 @@ int storageTaxa = 0;        // numTaxa of the storage
 int storageRuns = 1;        // sumtParams.numRuns
 int storageBrlens = 0;      // treesHaveBrlens
 int storageComp = 0;        // inComparetree
+int storageShapes = 0;      // the topology shapes are kept (sumt with Calctrprobs)
 int treePartsCapacity = 0;  // entries of the per-partition arrays
 int fullTreesCapacity = 0;  // slots of the topology arrays
 
@@ -65,7 +67,19 @@ bool Grow(T *&array, int oldCount, int newCount)
 
 void OrPartBits(int *a, int *b, int *dst)
 {
-    for (int i = 0; i < numWordsPerPart; i++)
+    // Four words at a time as two 64-bit ones, which the compiler may join
+    // into one vector operation.
+    const int n = numWordsPerPart;
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        uint64_t x[2], y[2];
+        memcpy(x, a + i, sizeof(x));
+        memcpy(y, b + i, sizeof(y));
+        x[0] |= y[0];
+        x[1] |= y[1];
+        memcpy(dst + i, x, sizeof(x));
+    }
+    for (; i < n; i++)
         dst[i] = (int)((unsigned)a[i] | (unsigned)b[i]);
 }
 
@@ -132,6 +146,7 @@ int AllocBits(int nTaxa)
     storageRuns = sumtParams.numRuns;
     storageBrlens = treesHaveBrlens;
     storageComp = inComparetree;
+    storageShapes = inComparetree == 0 && sumtParams.calcTrprobs == 1;
     treePartsCapacity = maxTreeParts;
     fullTreesCapacity = maxFullTrees;
     const size_t words = (size_t)numWordsPerPart;
@@ -160,6 +175,14 @@ int AllocBits(int nTaxa)
     numOfThisFullTree = (int *)AllocZeroed((size_t)maxFullTrees * sizeof(int));
     if (numOfThisFullTree == nullptr)
         FAIL("%s   Problem allocating numOfThisFullTree (%d)\n", (size_t)maxFullTrees * sizeof(int));
+    if (storageShapes) {
+        // The shapes belong to the topology slots.
+        fullTreeParents = (int *)AllocZeroed((size_t)maxFullTrees * nodes * sizeof(int));
+        fullTreeRootTaxon = (int *)AllocZeroed((size_t)maxFullTrees * sizeof(int));
+        fullTreeNumParts = (int *)AllocZeroed((size_t)maxFullTrees * sizeof(int));
+        if (fullTreeParents == nullptr || fullTreeRootTaxon == nullptr || fullTreeNumParts == nullptr)
+            FAIL("%s   Problem allocating fullTreePartIds (%d)\n", (size_t)maxFullTrees * nodes * sizeof(int));
+    }
 
     REFUSE_IF_SET(ALLOC_TREEPARTS, "%s   treePartsFound not free in AllocBits\n");
     allocFlags[ALLOC_TREEPARTS] = 1;
@@ -303,8 +326,11 @@ int AllocBits(int nTaxa)
     numFullTreesFound = 0;
     ForgetRows(&partIndex);
     ForgetRows(&topologyIndex);
-    for (int i = 0; i < nTaxa; i++)
+    for (int i = 0; i < nTaxa; i++) {
         taxonMask[i / 32] = (int)((unsigned)taxonMask[i / 32] | (1u << (i % 32)));
+        int *tip = treeBits + (size_t)i * words;
+        tip[i / 32] = (int)((unsigned)tip[i / 32] | (1u << (i % 32)));
+    }
     return 0;
 }
 
@@ -392,7 +418,10 @@ int ReallocFullTrees()
         FreeSumtParams();
         return 1;
     }
-    if (!Grow(fullTreePartIds, oldMax * slotSize, maxFullTrees * slotSize)) {
+    if (!Grow(fullTreePartIds, oldMax * slotSize, maxFullTrees * slotSize) ||
+        (storageShapes && (!Grow(fullTreeParents, oldMax * slotSize, maxFullTrees * slotSize) ||
+                           !Grow(fullTreeRootTaxon, oldMax, maxFullTrees) ||
+                           !Grow(fullTreeNumParts, oldMax, maxFullTrees)))) {
         LogPrint("%s   Problem reallocating fullTreePartIds (%d)\n", indent,
                  (int)((size_t)maxFullTrees * slotSize * sizeof(int)));
         FreeSumtParams();
@@ -515,6 +544,9 @@ int FreeSumtParams()
     if (allocFlags[ALLOC_FULLTREES] == 1) {
         RELEASE(fullTreePartIds);
         RELEASE(numOfThisFullTree);
+        RELEASE(fullTreeParents);
+        RELEASE(fullTreeRootTaxon);
+        RELEASE(fullTreeNumParts);
         allocFlags[ALLOC_FULLTREES] = 0;
     }
     if (allocFlags[ALLOC_PRUNEDTAXA] == 1) {

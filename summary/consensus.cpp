@@ -238,9 +238,8 @@ int *ConIncludedBits()
     return outgroupPartition + 2 * (size_t)numWordsPerPart;
 }
 
-int BuildConsensusStar(int numIncluded, int outgroup, int withNumbers)
+void ClearConsensusNodes()
 {
-    const int T = numIncluded;
     for (int i = 0; i < 2 * numTaxa; i++) {
         ConNode *p = &conNodes[i];
         p->left = p->sib = p->anc = nullptr;
@@ -250,6 +249,10 @@ int BuildConsensusStar(int numIncluded, int outgroup, int withNumbers)
         p->label[0] = '\0';
         p->partition = nullptr;
     }
+}
+
+int LabelConsensusTips(int withNumbers)
+{
     int j = 0;
     for (int i = 0; i < numTaxa; i++) {
         if (sumTaxaFound[i] != 1)
@@ -260,38 +263,55 @@ int BuildConsensusStar(int numIncluded, int outgroup, int withNumbers)
             return 1;
         }
         ConNode *p = &conNodes[j];
-        p->index = j;
         if (withNumbers)
             snprintf(p->label, sizeof(p->label), "%s (%d)", name, i + 1);
         else
             snprintf(p->label, sizeof(p->label), "%s", name);
         j++;
     }
+    return 0;
+}
+
+void SetConsensusMasks(int numIncluded, int outgroup)
+{
     int *og = ConOutgroupBits(), *without = ConWithoutOutgroupBits(), *all = ConIncludedBits();
     for (int i = 0; i < 3 * numWordsPerPart; i++)
         outgroupPartition[i] = 0;
-    for (int i = 0; i < T; i++)
+    for (int i = 0; i < numIncluded; i++)
         SetBit(i, all);
     SetBit(outgroup, og);
     for (int i = 0; i < numWordsPerPart; i++)
         without[i] = (int)((unsigned)all[i] ^ (unsigned)og[i]);
+}
 
+void AppendConsensusChild(ConNode *p, ConNode *child, ConNode **lastChild)
+{
+    child->anc = p;
+    if (*lastChild == nullptr)
+        p->left = child;
+    else
+        (*lastChild)->sib = child;
+    *lastChild = child;
+}
+
+int BuildConsensusStar(int numIncluded, int outgroup, int withNumbers)
+{
+    const int T = numIncluded;
+    ClearConsensusNodes();
+    if (LabelConsensusTips(withNumbers))
+        return 1;
+    SetConsensusMasks(T, outgroup);
     conRoot = &conNodes[T];
     conRoot->x = T;
     ConNode *last = nullptr;
-    auto hang = [&](ConNode *p) {
-        p->x = 1;
-        p->anc = conRoot;
-        if (last == nullptr)
-            conRoot->left = p;
-        else
-            last->sib = p;
-        last = p;
-    };
-    hang(&conNodes[outgroup]);
-    for (int i = 0; i < T; i++)
-        if (i != outgroup)
-            hang(&conNodes[i]);
+    conNodes[outgroup].x = 1;
+    AppendConsensusChild(conRoot, &conNodes[outgroup], &last);
+    for (int i = 0; i < T; i++) {
+        if (i != outgroup) {
+            conNodes[i].x = 1;
+            AppendConsensusChild(conRoot, &conNodes[i], &last);
+        }
+    }
     return 0;
 }
 

@@ -6,76 +6,133 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "summary/summary.h"
 
 int *partOrigOrder = nullptr;
-RowIndex partIndex, topologyIndex;
 
 namespace {
 
-// A hash of the first keyLength ints of a row, read as 64-bit words in four
-// independent lanes, so that a long row costs little more than reading it.
-uint64_t HashOfRow(const int *row, int keyLength)
+RowIndex IndexOfTaxonSets()
 {
-    constexpr uint64_t M = 0x9E3779B97F4A7C15ull;
-    uint64_t a = 0x243F6A8885A308D3ull, b = 0x13198A2E03707344ull, c = 0xA4093822299F31D0ull,
-             d = 0x082EFA98EC4E6C89ull;
-    int i = 0;
-    for (; i + 8 <= keyLength; i += 8) {
-        uint64_t v[4];
-        memcpy(v, row + i, sizeof(v));
-        a = std::rotl(a ^ v[0], 29) * M;
-        b = std::rotl(b ^ v[1], 29) * M;
-        c = std::rotl(c ^ v[2], 29) * M;
-        d = std::rotl(d ^ v[3], 29) * M;
-    }
-    for (; i < keyLength; i++)
-        a = std::rotl(a ^ (uint32_t)row[i], 29) * M;
-    uint64_t h = a ^ std::rotl(b, 17) ^ std::rotl(c, 31) ^ std::rotl(d, 47) ^ (uint64_t)keyLength;
-    h ^= h >> 33;
-    h *= 0xFF51AFD7ED558CCDull;
-    h ^= h >> 29;
-    return h;
+    RowIndex index;
+    index.hashOfRow = HashOfTaxa;
+    return index;
 }
+
+}  // namespace
+
+RowIndex partIndex = IndexOfTaxonSets();
+RowIndex topologyIndex;
+
+namespace {
 
 bool SameRow(const int *a, const int *b, int keyLength)
 {
     return memcmp(a, b, (size_t)keyLength * sizeof(int)) == 0;
 }
 
-// The slot of key: the one holding an equal row, or the free one where it
-// would go.
-size_t SlotOf(const RowIndex *index, const int *rows, size_t stride, const int *key)
+uint64_t HashOfKey(const RowIndex *index, const int *key)
+{
+    return index->hashOfRow != nullptr ? index->hashOfRow(key, index->keyLength) : HashOfInts(key, index->keyLength);
+}
+
+// The slot of a key with the given hash: the one holding an equal row, or
+// the free one where it would go. Rows are compared only when their hashes
+// are equal.
+size_t SlotOf(const RowIndex *index, const int *rows, size_t stride, const int *key, uint64_t hash)
 {
     const size_t mask = index->slots.size() - 1;
-    for (size_t s = (size_t)HashOfRow(key, index->keyLength) & mask;; s = (s + 1) & mask) {
+    for (size_t s = (size_t)hash & mask;; s = (s + 1) & mask) {
         int row = index->slots[s];
-        if (row < 0 || SameRow(rows + (size_t)row * stride, key, index->keyLength))
+        if (row < 0 || (index->hashes[(size_t)row] == hash &&
+                        SameRow(rows + (size_t)row * stride, key, index->keyLength)))
             return s;
     }
 }
 
-// Adds row r, unless an earlier row holds the same key.
-void AddRow(RowIndex *index, const int *rows, size_t stride, int r)
+// Adds row r with its hash, unless an earlier row holds the same key.
+void AddRow(RowIndex *index, const int *rows, size_t stride, int r, uint64_t hash)
 {
     if (2 * ((size_t)index->numRows + 1) > index->slots.size()) {
+        // The rows in the index are distinct: each goes to the first free
+        // slot from its hash.
         std::vector<int> old;
         old.swap(index->slots);
         index->slots.assign(old.empty() ? 1024 : 2 * old.size(), -1);
-        for (int row : old)
-            if (row >= 0)
-                index->slots[SlotOf(index, rows, stride, rows + (size_t)row * stride)] = row;
+        const size_t mask = index->slots.size() - 1;
+        for (int row : old) {
+            if (row < 0)
+                continue;
+            size_t s = (size_t)index->hashes[(size_t)row] & mask;
+            while (index->slots[s] >= 0)
+                s = (s + 1) & mask;
+            index->slots[s] = row;
+        }
     }
-    size_t s = SlotOf(index, rows, stride, rows + (size_t)r * stride);
+    index->hashes.resize((size_t)r + 1);
+    index->hashes[(size_t)r] = hash;
+    size_t s = SlotOf(index, rows, stride, rows + (size_t)r * stride, hash);
     if (index->slots[s] < 0)
         index->slots[s] = r;
     index->numRows = r + 1;
 }
 
+// Brings the index up to the first numRows rows, for keys of keyLength ints.
+void CatchUp(RowIndex *index, const int *rows, size_t stride, int numRows, int keyLength)
+{
+    if (index->keyLength != keyLength || index->numRows > numRows) {
+        ForgetRows(index);
+        index->keyLength = keyLength;
+    }
+    while (index->numRows < numRows) {
+        const int r = index->numRows;
+        AddRow(index, rows, stride, r, HashOfKey(index, rows + (size_t)r * stride));
+    }
+}
+
 int *BitsOf(int index)
 {
     return treeBits + (size_t)index * numWordsPerPart;
+}
+
+// The current tree: the hash of every node's taxa (HashOfTaxa), by node
+// index; the node of every index; the node of each of its partitions, by
+// partition id; and whether CollectTreeParts has filled these for the
+// topology that AddTreeToList adds.
+std::vector<uint64_t> nodeHashes;
+std::vector<const SumtNode *> nodeOfIndex;
+std::vector<int> nodeOfPart;
+bool isTreeShapeKnown = false;
+
+// Scratch of SortTreePartIds and StoreTreeShape.
+std::vector<int> sortIds, savedIds, positionOfNode;
+std::vector<double> sortLengths, savedLengths;
+
+// Fills slot t of the topology shapes from the current tree, whose
+// partition ids are sorted: each partition's parent is the partition of
+// the node above it, where that node gives one.
+void StoreTreeShape(int t)
+{
+    if (fullTreeNumParts == nullptr)
+        return;
+    if (!isTreeShapeKnown) {
+        fullTreeNumParts[t] = -1;
+        return;
+    }
+    const size_t slot = 2 * (size_t)numTaxa;
+    int *parents = fullTreeParents + (size_t)t * slot;
+    positionOfNode.assign(slot, -1);
+    for (int i = 0; i < numTreeParts; i++)
+        positionOfNode[(size_t)nodeOfPart[(size_t)treePartIds[i]]] = i;
+    for (int i = 0; i < numTreeParts; i++) {
+        const SumtNode *p = nodeOfIndex[(size_t)nodeOfPart[(size_t)treePartIds[i]]];
+        parents[i] = p->anc != nullptr ? positionOfNode[(size_t)p->anc->index] : -1;
+    }
+    fullTreeNumParts[t] = numTreeParts;
+    fullTreeRootTaxon[t] = isSumtTreeRooted == 1 ? -1 : sumtRoot->index;
 }
 
 // The down-pass list of the current tree; nullptr after the message.
@@ -152,22 +209,77 @@ void UpdateMean(double *mean, double *sumSq, int c, double x)
 
 }  // namespace
 
+uint64_t HashOfInts(const int *row, int length)
+{
+    // Four independent lanes of 64-bit words, so that a long row costs
+    // little more than reading it.
+    constexpr uint64_t M = 0x9E3779B97F4A7C15ull;
+    uint64_t a = 0x243F6A8885A308D3ull, b = 0x13198A2E03707344ull, c = 0xA4093822299F31D0ull,
+             d = 0x082EFA98EC4E6C89ull;
+    int i = 0;
+    for (; i + 8 <= length; i += 8) {
+        uint64_t v[4];
+        memcpy(v, row + i, sizeof(v));
+        a = std::rotl(a ^ v[0], 29) * M;
+        b = std::rotl(b ^ v[1], 29) * M;
+        c = std::rotl(c ^ v[2], 29) * M;
+        d = std::rotl(d ^ v[3], 29) * M;
+    }
+    for (; i < length; i++)
+        a = std::rotl(a ^ (uint32_t)row[i], 29) * M;
+    uint64_t h = a ^ std::rotl(b, 17) ^ std::rotl(c, 31) ^ std::rotl(d, 47) ^ (uint64_t)length;
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 29;
+    return h;
+}
+
+uint64_t TaxonHash(int taxon)
+{
+    // The finaliser of splitmix64 on the taxon's number: well spread bits,
+    // so that the exclusive or of a set's hashes spreads as well.
+    uint64_t z = ((uint64_t)taxon + 1) * 0x9E3779B97F4A7C15ull;
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
+
+uint64_t HashOfTaxa(const int *bits, int numWords)
+{
+    uint64_t h = 0;
+    for (int w = 0; w < numWords; w++)
+        for (unsigned x = (unsigned)bits[w]; x != 0u; x &= x - 1u)
+            h ^= TaxonHash(32 * w + std::countr_zero(x));
+    return h;
+}
+
 int FindRow(RowIndex *index, const int *rows, size_t stride, int numRows, const int *key, int keyLength)
 {
-    if (index->keyLength != keyLength || index->numRows > numRows) {
-        ForgetRows(index);
-        index->keyLength = keyLength;
-    }
-    while (index->numRows < numRows)
-        AddRow(index, rows, stride, index->numRows);
+    CatchUp(index, rows, stride, numRows, keyLength);
     if (index->slots.empty())
         return -1;
-    return index->slots[SlotOf(index, rows, stride, key)];
+    return index->slots[SlotOf(index, rows, stride, key, HashOfKey(index, key))];
+}
+
+int FindRowWithHash(RowIndex *index, const int *rows, size_t stride, int numRows, const int *key, int keyLength,
+                    uint64_t hash)
+{
+    CatchUp(index, rows, stride, numRows, keyLength);
+    if (index->slots.empty())
+        return -1;
+    return index->slots[SlotOf(index, rows, stride, key, hash)];
+}
+
+void AddFoundRow(RowIndex *index, const int *rows, size_t stride, int row, int keyLength, uint64_t hash)
+{
+    if (index->keyLength == keyLength && index->numRows == row)
+        AddRow(index, rows, stride, row, hash);
 }
 
 void ForgetRows(RowIndex *index)
 {
     index->slots.clear();
+    index->hashes.clear();
     index->numRows = 0;
     index->keyLength = 0;
 }
@@ -178,15 +290,19 @@ int CalculateSumtPartitions()
     SumtNode **list = DownPassOfTree(&n);
     if (list == nullptr)
         return 1;
-    memset(treeBits, 0, 2 * (size_t)numTaxa * numWordsPerPart * sizeof(int));
+    // The row of every tip holds its own taxon from AllocBits on, and every
+    // other row that gives a partition is written whole here, so nothing
+    // needs clearing.
+    nodeHashes.resize(2 * (size_t)numTaxa);
     for (int i = 0; i < n; i++) {
         SumtNode *p = list[i];
         if (p->left == nullptr && p->right == nullptr) {
-            int *bits = BitsOf(p->index);
-            bits[p->index / 32] = (int)((unsigned)bits[p->index / 32] | (1u << (p->index % 32)));
+            nodeHashes[(size_t)p->index] = TaxonHash(p->index);
         } else if (p->anc != nullptr && p->left != nullptr && p->right != nullptr) {
-            if (p->anc->anc != nullptr || isSumtTreeRooted == 0)
+            if (p->anc->anc != nullptr || isSumtTreeRooted == 0) {
                 OrPartBits(BitsOf(p->left->index), BitsOf(p->right->index), BitsOf(p->index));
+                nodeHashes[(size_t)p->index] = nodeHashes[(size_t)p->left->index] ^ nodeHashes[(size_t)p->right->index];
+            }
         }
     }
     free(list);
@@ -200,24 +316,36 @@ int CollectTreeParts()
     if (list == nullptr)
         return 1;
     numTreeParts = 0;
+    isTreeShapeKnown = false;
+    nodeOfIndex.resize(2 * (size_t)numTaxa);
     for (int i = 0; i < n; i++) {
         SumtNode *p = list[i];
+        nodeOfIndex[(size_t)p->index] = p;
         if (p->anc == nullptr)
             continue;
         if (isSumtTreeRooted == 1 && p->anc->anc == nullptr)
             continue;
         double length = treesHaveBrlens == 1 ? p->length : -1.0;
         int id;
-        if (AddTreePartToList(BitsOf(p->index), length, &id)) {
+        int failed = isRereadingBrlens == 1
+                         ? AddBrlensPartToRow(BitsOf(p->index), length, &id)
+                         : AddHashedPartToList(BitsOf(p->index), nodeHashes[(size_t)p->index], length, &id);
+        if (failed) {
             free(list);
             return 1;
+        }
+        if (id >= 0) {
+            if ((size_t)id >= nodeOfPart.size())
+                nodeOfPart.resize(2 * (size_t)id + 1);
+            nodeOfPart[(size_t)id] = p->index;
         }
         treePartIds[numTreeParts] = id;
         treePartLengths[numTreeParts] = length;
         numTreeParts++;
     }
     free(list);
-    SortIntsWithDoubles(treePartIds, treePartLengths, 0, numTreeParts - 1, 1);
+    SortTreePartIds(treePartIds, treePartLengths, numTreeParts);
+    isTreeShapeKnown = isRereadingBrlens == 0;
     return 0;
 }
 
@@ -225,9 +353,14 @@ int AddTreePartToList(int *bits, double length, int *partId)
 {
     if (isRereadingBrlens == 1)
         return AddBrlensPartToRow(bits, length, partId);
+    return AddHashedPartToList(bits, HashOfTaxa(bits, numWordsPerPart), length, partId);
+}
+
+int AddHashedPartToList(const int *bits, uint64_t hash, double length, int *partId)
+{
     const int runs = sumtParams.numRuns;
     const size_t words = (size_t)numWordsPerPart;
-    int k = FindRow(&partIndex, treePartsFound, words, numTreePartsFound, bits, numWordsPerPart);
+    int k = FindRowWithHash(&partIndex, treePartsFound, words, numTreePartsFound, bits, numWordsPerPart, hash);
     if (k >= 0) {
         numFoundOfThisPart[k]++;
         if (runs > 1)
@@ -253,9 +386,9 @@ int AddTreePartToList(int *bits, double length, int *partId)
             numFoundOfThisPart2[k] = curCompFile == 1 ? 1 : 0;
         }
         numTreePartsFound++;
+        AddFoundRow(&partIndex, treePartsFound, words, k, numWordsPerPart, hash);
     }
     *partId = k;
-
     // Only positive lengths enter the statistics, counted on their own, so
     // that a zero length counts in the partition's count but moves neither
     // its mean nor its variance, in whatever order the trees come.
@@ -302,6 +435,7 @@ int AddTreeToList()
     int t = FindRow(&topologyIndex, fullTreePartIds, slot, numFullTreesFound, treePartIds, numTreeParts);
     if (t >= 0) {
         numOfThisFullTree[t]++;
+        isTreeShapeKnown = false;
         return 0;
     }
     if (numFullTreesFound + 1 > maxFullTrees) {
@@ -311,6 +445,8 @@ int AddTreeToList()
     }
     memcpy(fullTreePartIds + numFullTreesFound * slot, treePartIds, (size_t)numTreeParts * sizeof(int));
     numOfThisFullTree[numFullTreesFound] = 1;
+    StoreTreeShape(numFullTreesFound);
+    isTreeShapeKnown = false;
     numFullTreesFound++;
     return 0;
 }
@@ -402,6 +538,59 @@ void SortInts(int *item, int *assoc, int left, int right, int descending)
 void SortIntsWithDoubles(int *item, double *assoc, int left, int right, int descending)
 {
     SortIntsCarrying(item, assoc, left, right, descending);
+}
+
+void SortTreePartIds(int *ids, double *lengths, int n)
+{
+    // Short lists, and ids that are negative (the branch-length pass's
+    // partitions that are not shown) or repeat, keep the quicksort.
+    if (n < 64) {
+        SortIntsWithDoubles(ids, lengths, 0, n - 1, 1);
+        return;
+    }
+    int maxId = 0;
+    for (int i = 0; i < n; i++) {
+        if (ids[i] < 0) {
+            SortIntsWithDoubles(ids, lengths, 0, n - 1, 1);
+            return;
+        }
+        if (ids[i] > maxId)
+            maxId = ids[i];
+    }
+    savedIds.assign(ids, ids + n);
+    savedLengths.assign(lengths, lengths + n);
+    sortIds.resize((size_t)n);
+    sortLengths.resize((size_t)n);
+
+    // A stable radix sort, a byte at a time, of maxId - id ascending.
+    int *fromIds = ids, *toIds = sortIds.data();
+    double *fromLengths = lengths, *toLengths = sortLengths.data();
+    for (int shift = 0; shift < 32 && (maxId >> shift) != 0; shift += 8) {
+        int start[257] = {0};
+        for (int i = 0; i < n; i++)
+            start[(((maxId - fromIds[i]) >> shift) & 255) + 1]++;
+        for (int b = 0; b < 256; b++)
+            start[b + 1] += start[b];
+        for (int i = 0; i < n; i++) {
+            int at = start[((maxId - fromIds[i]) >> shift) & 255]++;
+            toIds[at] = fromIds[i];
+            toLengths[at] = fromLengths[i];
+        }
+        std::swap(fromIds, toIds);
+        std::swap(fromLengths, toLengths);
+    }
+    if (fromIds != ids) {
+        memcpy(ids, fromIds, (size_t)n * sizeof(int));
+        memcpy(lengths, fromLengths, (size_t)n * sizeof(double));
+    }
+    for (int i = 1; i < n; i++) {
+        if (ids[i] == ids[i - 1]) {
+            memcpy(ids, savedIds.data(), (size_t)n * sizeof(int));
+            memcpy(lengths, savedLengths.data(), (size_t)n * sizeof(double));
+            SortIntsWithDoubles(ids, lengths, 0, n - 1, 1);
+            return;
+        }
+    }
 }
 
 void SortIntArray(int *item, int *assoc, int n, int descending)

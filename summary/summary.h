@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -87,7 +88,8 @@ constexpr int INITIAL_FULL_TREES = 1000;    // topologies before the first growt
 constexpr int TREE_PARTS_GROWTH = 600;      // entries added by one growth
 
 extern int numWordsPerPart, maxTreeParts, maxFullTrees, maxCompTrees[2];
-// The current tree: the bit set of every node by its index, and its
+// The current tree: the bit set of every node by its index (the rows of the
+// tips, 0 to numTaxa - 1, hold their own taxon from AllocBits on), and its
 // partitions (positions in treePartsFound) with their lengths.
 extern int *treeBits, *treePartIds, numTreeParts;
 extern double *treePartLengths;
@@ -106,6 +108,15 @@ extern int *numPosBrlens, *numPosBrlensInRun, *posBrlensRun;
 extern int *numRunsPosBrlens;
 // The distinct topologies: per topology 2 x numTaxa sorted partition ids.
 extern int *fullTreePartIds, *numOfThisFullTree, numFullTreesFound;
+// The shape of every distinct topology, kept for the tree probabilities
+// (nullptr in comparetree and with Calctrprobs No): in a slot of 2 x
+// numTaxa ints per topology, as in fullTreePartIds, entry i is the position
+// in the topology's id list of the partition of the node just above that
+// of partition i, -1 where that node gives none (the root, the top node of
+// a rooted tree); per topology also the taxon at the root of its unrooted
+// form (-1 for a rooted tree) and its number of partitions, -1 where its
+// shape is not known.
+extern int *fullTreeParents, *fullTreeRootTaxon, *fullTreeNumParts;
 extern int *fullCompTreePartIds1, *fullCompTreePartIds2;
 extern double *fullCompTreePartLengths1, *fullCompTreePartLengths2;
 // Per-taxon flags: present in the trees and not deleted; absent from a
@@ -201,20 +212,38 @@ extern int *partOrigOrder;                   // sorted position of each partitio
 // up to the first numRows rows (adding the rows appended since the last
 // call, or starting over when the key length changed), then gives the first
 // of those rows whose first keyLength ints equal key, or -1: the row a scan
-// from the first row would find. ForgetRows empties the index; call it
-// whenever indexed rows change or move.
+// from the first row would find. FindRowWithHash does the same for a key
+// whose hash (by the index's hashOfRow) the caller has at hand, and
+// AddFoundRow indexes a row just appended, with that hash, when the index
+// is up to date. ForgetRows empties the index; call it whenever indexed
+// rows change or move.
 struct RowIndex {
-    std::vector<int> slots;     // row numbers, -1 where free; a power of two in size
-    int numRows = 0;            // rows 0 to numRows - 1 are indexed
+    std::vector<int> slots;          // row numbers, -1 where free; a power of two in size
+    std::vector<uint64_t> hashes;    // the hash of every indexed row, by row number
+    int numRows = 0;                 // rows 0 to numRows - 1 are indexed
     int keyLength = 0;
+    uint64_t (*hashOfRow)(const int *row, int keyLength) = nullptr;   // HashOfInts when none
 };
 int FindRow(RowIndex *index, const int *rows, size_t stride, int numRows, const int *key, int keyLength);
+int FindRowWithHash(RowIndex *index, const int *rows, size_t stride, int numRows, const int *key, int keyLength,
+                    uint64_t hash);
+void AddFoundRow(RowIndex *index, const int *rows, size_t stride, int row, int keyLength, uint64_t hash);
 void ForgetRows(RowIndex *index);
-extern RowIndex partIndex;                   // the partitions found, while the trees are read
+// The hash of a row of ints, read as 64-bit words.
+uint64_t HashOfInts(const int *row, int length);
+// The hash of a taxon bit set of numWords words: the exclusive or of the
+// hashes of its taxa, so that the hash of a clade is that of its two
+// children's, one operation per node.
+uint64_t TaxonHash(int taxon);
+uint64_t HashOfTaxa(const int *bits, int numWords);
+extern RowIndex partIndex;                   // the partitions found, while the trees are read (HashOfTaxa)
 extern RowIndex topologyIndex;               // the topologies found
 int CalculateSumtPartitions();
 int CollectTreeParts();
 int AddTreePartToList(int *bits, double length, int *partId);
+// The same for a partition whose HashOfTaxa the caller has (outside the
+// branch-length pass).
+int AddHashedPartToList(const int *bits, uint64_t hash, double length, int *partId);
 int AddTreeToList();
 int SortPartsByFreq(int *counts, int n);
 void SortTreeParts(int *counts, int left, int right);
@@ -222,6 +251,10 @@ void SortInts(int *item, int *assoc, int left, int right, int descending);
 void SortIntsWithDoubles(int *item, double *assoc, int left, int right, int descending);
 void SortIntArray(int *item, int *assoc, int n, int descending);
 void SortIntArrayWithDoubles(int *item, double *assoc, int n, int descending);
+// The ids of a tree's partitions in descending order carrying their
+// lengths, as SortIntsWithDoubles orders them, in time linear in n when
+// the ids are distinct.
+void SortTreePartIds(int *ids, double *lengths, int n);
 
 // ---------------------------------------------------------------------------
 // Consensus trees and tree probabilities
@@ -259,6 +292,15 @@ int *ConIncludedBits();
 // The star of the T included taxa, the outgroup first below the root; tip
 // labels with their matrix numbers when withNumbers is 1. 0, or 1 after a message.
 int BuildConsensusStar(int numIncluded, int outgroup, int withNumbers);
+// Its steps: every node cleared, without links, its index its slot; the
+// names of the tips as labels (0, or 1 after a message); the three bit sets
+// of the outgroup.
+void ClearConsensusNodes();
+int LabelConsensusTips(int withNumbers);
+void SetConsensusMasks(int numIncluded, int outgroup);
+// Hangs child below p after *lastChild, p's last child so far (nullptr
+// before the first), and makes it the last.
+void AppendConsensusChild(ConNode *p, ConNode *child, ConNode **lastChild);
 // An unrooted tree's partition that holds the outgroup and another taxon
 // becomes its complement within the included taxa (in place).
 void OrientConsensusPartition(int *partition);

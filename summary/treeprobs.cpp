@@ -12,8 +12,14 @@ namespace {
 int *tempTreeNum = nullptr, *tempNumOfTree = nullptr;
 // The taxa of each stored partition once it is oriented, -1 before: a
 // partition is oriented and counted at the first topology that holds it
-// (orienting it again would change nothing).
-std::vector<int> partSizes;
+// (orienting it again would change nothing); and the lowest taxon of each
+// oriented partition of one taxon, -1 before it is needed.
+std::vector<int> partSizes, partLowest;
+// Every taxon's position among the included taxa, -1 for one not included.
+std::vector<int> includedPosition;
+// Scratch of RebuildFromShape.
+std::vector<ConNode *> nodeOfPosition, parentOfTip, lastChildOf;
+std::vector<char> hasChild, tipSeen;
 
 void FreeTreeProbsArrays()
 {
@@ -21,6 +27,7 @@ void FreeTreeProbsArrays()
     free(tempNumOfTree);
     tempTreeNum = tempNumOfTree = nullptr;
     partSizes.clear();
+    partLowest.clear();
     FreeConsensusNodes();
 }
 
@@ -30,8 +37,27 @@ int Fail()
     return 1;
 }
 
-// Rebuilds topology t (rank r) in conNodes; the number of used slots in
-// *usedSlots. 0, or 1 after a message.
+int *PartitionAt(int id)
+{
+    return treePartsFound + (size_t)id * numWordsPerPart;
+}
+
+// The number of taxa of partition id (sorted position), orienting it first
+// for unrooted trees.
+int SizeOfPart(int id, bool rooted)
+{
+    int &k = partSizes[(size_t)id];
+    if (k < 0) {
+        if (!rooted)
+            OrientConsensusPartition(PartitionAt(id));
+        k = CountBits(PartitionAt(id));
+    }
+    return k;
+}
+
+// Rebuilds topology t (rank r) in conNodes by placing its partitions one by
+// one below the smallest clade that holds each; the number of used slots
+// in *usedSlots. 0, or 1 after a message.
 int RebuildTopology(int r, int t, int T, int outgroup, int *usedSlots)
 {
     if (BuildConsensusStar(T, outgroup, 0))
@@ -42,13 +68,8 @@ int RebuildTopology(int r, int t, int T, int outgroup, int *usedSlots)
     const int *ids = fullTreePartIds + (size_t)t * 2 * numTaxa;
     for (int i = 0; i < numTreeParts; i++) {
         const int id = partOrigOrder[ids[i]];
-        int *partition = treePartsFound + (size_t)id * numWordsPerPart;
-        int k = partSizes[(size_t)id];
-        if (k < 0) {
-            if (!rooted)
-                OrientConsensusPartition(partition);
-            k = partSizes[(size_t)id] = CountBits(partition);
-        }
+        int *partition = PartitionAt(id);
+        int k = SizeOfPart(id, rooted);
         if ((k == T - 1 && !rooted) || k <= 1)
             continue;
         ConNode *p;
@@ -67,6 +88,109 @@ int RebuildTopology(int r, int t, int T, int outgroup, int *usedSlots)
         }
         InsertConsensusNode(p, &conNodes[nextSlot++], partition, k);
     }
+    *usedSlots = nextSlot;
+    return 0;
+}
+
+// Whether topology t can be rebuilt from its stored shape in the form of
+// the last tree read: a shape was kept, of as many partitions as the
+// topologies are read with, and from a tree of that form, one whose
+// unrooted form hangs from the consensus outgroup, so that orienting its
+// partitions changes none of them.
+bool IsShapeUsable(int t, int outgroup)
+{
+    if (fullTreeNumParts == nullptr || fullTreeNumParts[t] != numTreeParts)
+        return false;
+    const int rootTaxon = fullTreeRootTaxon[t];
+    if (isSumtTreeRooted == 1)
+        return rootTaxon == -1;
+    return rootTaxon >= 0 && rootTaxon < numTaxa && includedPosition[(size_t)rootTaxon] == outgroup;
+}
+
+// Rebuilds topology t in conNodes from its stored shape, in time linear in
+// the taxa, into the tree that RebuildTopology makes of it. Placing the
+// partitions one by one keeps every child list in one order: the tips
+// first, the outgroup before the others in taxon order, then the clades in
+// the order they were placed. Each partition's node is thus found from the
+// shape, and the lists are filled in that order. 0, or -1 when the stored
+// shape does not fit the partitions (RebuildTopology then decides).
+int RebuildFromShape(int t, int T, int outgroup, int *usedSlots)
+{
+    const int m = numTreeParts;
+    const size_t slot = 2 * (size_t)numTaxa;
+    const int *ids = fullTreePartIds + (size_t)t * slot;
+    const int *parents = fullTreeParents + (size_t)t * slot;
+    const bool rooted = isSumtTreeRooted == 1;
+    const int lastSlot = rooted ? 2 * T - 2 : 2 * T - 3;
+
+    ClearConsensusNodes();
+    conRoot = &conNodes[T];
+    conRoot->x = T;
+    hasChild.assign((size_t)m, 0);
+    for (int i = 0; i < m; i++) {
+        if (parents[i] >= m)
+            return -1;
+        if (parents[i] >= 0)
+            hasChild[(size_t)parents[i]] = 1;
+    }
+    // The node of each partition: a tip for one without partitions below
+    // it, a new clade for any other but those that add nothing (a single
+    // taxon, or all but the outgroup of an unrooted tree), whose partitions
+    // below hang from the node above them.
+    nodeOfPosition.assign((size_t)m, nullptr);
+    int nextSlot = T + 1;
+    for (int i = 0; i < m; i++) {
+        const int id = partOrigOrder[ids[i]];
+        const int k = SizeOfPart(id, rooted);
+        if (!hasChild[(size_t)i]) {
+            if (k != 1)
+                return -1;
+            int &j = partLowest[(size_t)id];
+            if (j < 0)
+                j = FirstTaxonInBits(PartitionAt(id), numWordsPerPart);
+            if (j >= T)
+                return -1;
+            nodeOfPosition[(size_t)i] = &conNodes[j];
+        } else if (!((k == T - 1 && !rooted) || k <= 1)) {
+            if (nextSlot > lastSlot)
+                return -1;
+            ConNode *q = &conNodes[nextSlot++];
+            q->x = k;
+            q->partition = PartitionAt(id);
+            nodeOfPosition[(size_t)i] = q;
+        }
+    }
+    auto nodeAbove = [&](int i) {
+        int p = parents[i];
+        while (p >= 0 && nodeOfPosition[(size_t)p] == nullptr)
+            p = parents[p];
+        return p < 0 ? conRoot : nodeOfPosition[(size_t)p];
+    };
+
+    parentOfTip.assign((size_t)T, conRoot);
+    tipSeen.assign((size_t)T, 0);
+    for (int i = 0; i < m; i++) {
+        if (hasChild[(size_t)i])
+            continue;
+        const size_t j = (size_t)(nodeOfPosition[(size_t)i] - conNodes);
+        if (tipSeen[j])
+            return -1;
+        tipSeen[j] = 1;
+        parentOfTip[j] = nodeAbove(i);
+    }
+    lastChildOf.assign(slot, nullptr);
+    auto hang = [&](ConNode *p, ConNode *child) { AppendConsensusChild(p, child, &lastChildOf[(size_t)(p - conNodes)]); };
+    conNodes[outgroup].x = 1;
+    hang(parentOfTip[(size_t)outgroup], &conNodes[outgroup]);
+    for (int j = 0; j < T; j++) {
+        if (j != outgroup) {
+            conNodes[j].x = 1;
+            hang(parentOfTip[(size_t)j], &conNodes[j]);
+        }
+    }
+    for (int i = 0; i < m; i++)
+        if (hasChild[(size_t)i] && nodeOfPosition[(size_t)i] != nullptr)
+            hang(nodeAbove(i), nodeOfPosition[(size_t)i]);
     *usedSlots = nextSlot;
     return 0;
 }
@@ -126,7 +250,13 @@ int CalcTreeProbs()
     const int outgroup = ConsensusOutgroup();
     if (AllocConsensusNodes())
         return Fail();
+    SetConsensusMasks(T, outgroup);
     partSizes.assign((size_t)numTreePartsFound, -1);
+    partLowest.assign((size_t)numTreePartsFound, -1);
+    includedPosition.assign((size_t)numTaxa, -1);
+    for (int i = 0, j = 0; i < numTaxa; i++)
+        if (sumTaxaFound[i] == 1)
+            includedPosition[(size_t)i] = j++;
 
     // The credible sets compare whole counts: the x % set is the smallest
     // number of the most probable topologies that together hold at least
@@ -139,7 +269,12 @@ int CalcTreeProbs()
     for (int r = 0; r < numTopologies; r++) {
         const int t = tempTreeNum[r];
         int usedSlots = 0;
-        if (RebuildTopology(r, t, T, outgroup, &usedSlots))
+        int rebuilt = IsShapeUsable(t, outgroup) ? RebuildFromShape(t, T, outgroup, &usedSlots) : -1;
+        if (rebuilt < 0 && RebuildTopology(r, t, T, outgroup, &usedSlots))
+            return Fail();
+        // The first rank's tips name the taxa of the translate table; a
+        // drawing names them all.
+        if (rebuilt == 0 && (r == 0 || sumtParams.showTreeprobs == 1) && LabelConsensusTips(0))
             return Fail();
 
         const double p = tempNumOfTree[r] / (double)N;

@@ -6,8 +6,9 @@
 // wrote them then). The cases cover the consensus fixtures, several runs,
 // several tree numbers, pruned and absent taxa, translate tables matched
 // without regard to case, prior samples whose many splits and topologies of
-// equal count test the order of ties, and storage that grows past its first
-// 10000 splits and 1000 topologies.
+// equal count test the order of ties, storage that grows past its first
+// 10000 splits and 1000 topologies, trees of 40 and 60 taxa (rooted clock
+// trees among them), and runs whose trees differ in rooting.
 #include <gtest/gtest.h>
 
 #include <algorithm>
