@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <limits>
 
 #if CLD_VECTOR_KERNELS
 #include <immintrin.h>
@@ -300,44 +301,47 @@ void ScaleChars(int nChars, int valuesPerChar, float *cl, const float *oldNodeSc
     }
 }
 
-// The rescaling that a down-pass does for the scaler, on the count (at most
-// 8) characters it has just stored from v0 on, still in the first-level
-// cache: every usable character times its reciprocal, and the largest bits
-// of every character into tops (those of an unusable one tell the scaler to
-// leave it to the reference).
+// What a down-pass does for the scaler, on the count (at most 8) characters
+// it has just stored from v0 on, still in the first-level cache: every
+// character whose largest value is usable and whose logarithm needs no
+// library call is rescaled, and its logarithm goes into lnScalers; the
+// others are left as they are, with a NaN in lnScalers (no logarithm of a
+// usable value is one), for the scaler to give them to the reference.
 template <int NV>
-__attribute__((always_inline)) inline void RescaleGroup(float *v0, int vpc, int count, float *tops)
+__attribute__((always_inline)) inline void RescaleGroup(float *v0, int vpc, int count, float *lnScalers)
 {
     Tops t = TopsOf<NV>(v0, vpc, count);
+    __m256 logs;
+    int left = t.unusable | FastLogs8(t.m, &logs);
     alignas(32) float recip[8];
     _mm256_store_ps(recip, t.recip);
-    if (count == 8) {
-        _mm256_storeu_ps(tops, _mm256_castsi256_ps(t.bits));
-        if (t.unusable == 0) {
-            #pragma GCC unroll 8
-            for (int a = 0; a < 8; a++)
-                Rescale<NV>(v0 + (size_t)a * vpc, vpc, recip[a]);
-            return;
-        }
-    } else {
-        alignas(32) float bits[8];
-        _mm256_store_ps(bits, _mm256_castsi256_ps(t.bits));
-        for (int a = 0; a < count; a++)
-            tops[a] = bits[a];
-    }
-    for (int a = 0; a < count; a++)
-        if (!((t.unusable >> a) & 1))
+    if (count == 8 && left == 0) {
+        _mm256_storeu_ps(lnScalers, logs);
+        #pragma GCC unroll 8
+        for (int a = 0; a < 8; a++)
             Rescale<NV>(v0 + (size_t)a * vpc, vpc, recip[a]);
+        return;
+    }
+    alignas(32) float ln[8];
+    _mm256_store_ps(ln, logs);
+    for (int a = 0; a < count; a++) {
+        if ((left >> a) & 1) {
+            lnScalers[a] = std::numeric_limits<float>::quiet_NaN();
+            continue;
+        }
+        lnScalers[a] = ln[a];
+        Rescale<NV>(v0 + (size_t)a * vpc, vpc, recip[a]);
+    }
 }
 
 // The same over a whole row that a down-pass has stored, for the kernels
 // that do not rescale as they go (odd numbers of categories, one category,
 // more categories than the pairs' scratch holds).
-void RescaleRow(int nChars, int vpc, float *cl, float *tops)
+void RescaleRow(int nChars, int vpc, float *cl, float *lnScalers)
 {
     if (vpc >= 8) {
         for (int c0 = 0; c0 < nChars; c0 += 8)
-            RescaleGroup<0>(cl + (size_t)c0 * vpc, vpc, nChars - c0 < 8 ? nChars - c0 : 8, tops + c0);
+            RescaleGroup<0>(cl + (size_t)c0 * vpc, vpc, nChars - c0 < 8 ? nChars - c0 : 8, lnScalers + c0);
         return;
     }
     for (int c = 0; c < nChars; c++) {
@@ -348,12 +352,16 @@ void RescaleRow(int nChars, int vpc, float *cl, float *tops)
             std::memcpy(&b, v + j, sizeof b);
             top = b > top ? b : top;
         }
-        std::memcpy(tops + c, &top, sizeof top);
-        if (top >= 0x00800000u && top < 0x7F800000u) {
-            float r = 1.0f / tops[c];
-            for (int j = 0; j < vpc; j++)
-                v[j] *= r;
+        if (top < 0x00800000u || top >= 0x7F800000u) {
+            lnScalers[c] = std::numeric_limits<float>::quiet_NaN();
+            continue;
         }
+        float m;
+        std::memcpy(&m, &top, sizeof m);
+        float r = 1.0f / m;
+        for (int j = 0; j < vpc; j++)
+            v[j] *= r;
+        lnScalers[c] = (float)std::log((double)m);
     }
 }
 
@@ -397,7 +405,7 @@ inline __m256 PairSum(const __m256 *col, const float *cl)
 // table is laid out the same way, the two categories' blocks of each state
 // side by side, so that each pair is one load; HALF > 0 is nCats / 2 known
 // at compile time. SCALE (HALF >= 0): every eight characters are rescaled
-// for the scaler as soon as they are stored, their largest bits into tops.
+// for the scaler as soon as they are stored, their logarithms into tops.
 template <int NF, int TABLES, int HALF, bool SCALE>
 void Nuc4PairsOf(int nChars, int nCats, const Factor *f, float *out, float *tops)
 {
@@ -524,7 +532,7 @@ void Nuc4PairsWith(int nChars, int nCats, int nf, const Factor *f, float *out, f
 }
 
 // Four categories (the usual gamma model), any other even number, or odd;
-// tops not nullptr: rescaled for the scaler, the largest bits into tops.
+// tops not nullptr: rescaled for the scaler, the logarithms into tops.
 void Nuc4Pairs(int nChars, int nCats, int nf, const Factor *f, float *out, float *tops)
 {
     if (tops == nullptr) {
@@ -636,52 +644,32 @@ void CondLikeRootScaleKernel_Nuc4_Avx2(int nChars, int nCats, const float *clL, 
     RootNuc4(nChars, nCats, clL, clR, clA, tiL, tiR, tiA, tsL, tsR, tsA, preL, preR, preA, clP, tops);
 }
 
-// The scaler after a down-pass that rescaled: the largest values are in
-// newNodeScalers, the characters whose largest value is usable already
-// rescaled; eight logarithms at a time, and the reference for the others.
+// The scaler after a down-pass that rescaled: the logarithms are in
+// newNodeScalers, a NaN where the character is left to the reference.
 void ScaleTopsKernel_Avx2(int nChars, int valuesPerChar, float *cl, const float *oldNodeScalers,
                           float *newNodeScalers, float *siteScalers, int subtractOld)
 {
     for (int c0 = 0; c0 < nChars; c0 += 8) {
-        int count = nChars - c0 < 8 ? nChars - c0 : 8;
-        __m256i top;
-        if (count == 8) {
-            top = _mm256_loadu_si256((const __m256i *)(newNodeScalers + c0));
-        } else {
-            alignas(32) float part[8] = {2.0f, 2.0f, 2.0f, 2.0f, 2.0f, 2.0f, 2.0f, 2.0f};
-            for (int a = 0; a < count; a++)
-                part[a] = newNodeScalers[c0 + a];
-            top = _mm256_load_si256((const __m256i *)part);
+        if (c0 + 8 <= nChars) {
+            __m256 ln = _mm256_loadu_ps(newNodeScalers + c0);
+            if (_mm256_movemask_ps(_mm256_cmp_ps(ln, ln, _CMP_UNORD_Q)) == 0) {
+                __m256 site = _mm256_loadu_ps(siteScalers + c0);
+                if (subtractOld)
+                    site = _mm256_sub_ps(site, _mm256_loadu_ps(oldNodeScalers + c0));
+                _mm256_storeu_ps(siteScalers + c0, _mm256_add_ps(site, ln));
+                continue;
+            }
         }
-        __m256i usable =
-            _mm256_cmpgt_epi32(_mm256_add_epi32(top, _mm256_set1_epi32(0x00800000)), _mm256_set1_epi32(0x00FFFFFF));
-        int unusable = _mm256_movemask_ps(_mm256_castsi256_ps(usable)) ^ 0xFF;
-        __m256 m = _mm256_blendv_ps(_mm256_set1_ps(2.0f), _mm256_castsi256_ps(top), _mm256_castsi256_ps(usable));
-        __m256 logs;
-        int library = FastLogs8(m, &logs);
-        if (count == 8 && (unusable | library) == 0) {
-            __m256 site = _mm256_loadu_ps(siteScalers + c0);
-            if (subtractOld)
-                site = _mm256_sub_ps(site, _mm256_loadu_ps(oldNodeScalers + c0));
-            _mm256_storeu_ps(newNodeScalers + c0, logs);
-            _mm256_storeu_ps(siteScalers + c0, _mm256_add_ps(site, logs));
-            continue;
-        }
-        alignas(32) float tops[8], lnScalers[8];
-        _mm256_store_ps(tops, m);
-        _mm256_store_ps(lnScalers, logs);
-        for (int a = 0; a < count; a++) {
-            int c = c0 + a;
-            if ((unusable >> a) & 1) {
+        for (int c = c0; c < nChars && c < c0 + 8; c++) {
+            float ln = newNodeScalers[c];
+            if (ln != ln) {
                 ScaleCondLikesKernel(1, valuesPerChar, cl + (size_t)c * valuesPerChar, oldNodeScalers + c,
                                      newNodeScalers + c, siteScalers + c, subtractOld, 1);
                 continue;
             }
-            float lnScaler = (library >> a) & 1 ? (float)std::log((double)tops[a]) : lnScalers[a];
             if (subtractOld)
                 siteScalers[c] -= oldNodeScalers[c];
-            newNodeScalers[c] = lnScaler;
-            siteScalers[c] += lnScaler;
+            siteScalers[c] += ln;
         }
     }
 }

@@ -653,12 +653,12 @@ typedef void (*ScaleKernelFn)(int nChars, int valuesPerChar, float *cl, const fl
 // The four-state down-pass and root kernels of a node that is rescaled next,
 // with the largest values taken while the kernel holds the values: clP as
 // the plain kernel gives it, except that every character whose largest value
-// m is positive, normal and finite is already times the float 1 / m, and
-// tops[c] holds the bits of the character's largest value compared as
-// unsigned integers (m where it is usable; the character is left unscaled
-// where it is not). ScaleTopsKernelFn then completes the scaler with tops in
-// newNodeScalers: with the kernel's plain down-pass before it, the pair gives
-// the floats of ScaleCondLikesKernel with doScale, bit for bit.
+// m is positive, normal and finite and whose logarithm needs no library
+// call is already times the float 1 / m, with tops[c] its logarithm; every
+// other character is left unscaled, with a NaN in tops[c].
+// ScaleTopsKernelFn then completes the scaler with tops in newNodeScalers:
+// the pair gives the floats of the plain kernel and ScaleCondLikesKernel
+// with doScale, bit for bit.
 typedef void (*DownScaleNuc4KernelFn)(int nChars, int nCats, const float *clL, const float *clR, const float *tiL,
                                       const float *tiR, const int *tsL, const int *tsR, float *preL, float *preR,
                                       float *clP, float *tops);
