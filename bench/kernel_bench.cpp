@@ -3,19 +3,12 @@
 // conditional likelihoods of N characters under four categories, the
 // down-pass with two interior children and with a tip child (its table),
 // and the scaler on a row of down-pass values (restored before every call,
-// outside the timing). In a set whose down-pass rescales for the scaler, the
-// same two down-passes that rescale and the scaler after them as well; the
-// cost of the scaler is then its call plus what the down-pass that rescales
-// takes more than the plain one. Each figure is the median of the calls'
-// times.
+// outside the timing). Each figure is the median of the calls' times.
 //
 //   kernel_bench [--chars N] [--calls N]
 //
 // One line per set:
 //   kernel_bench set=... chars=... down_ns=... down_tip_ns=... scale_ns=... scale_per_down=...
-//       fused_ns=... fused_tip_ns=... tops_ns=... fused_scale_per_down=...
-// (the last four na in a set without them); fused_scale_per_down is
-// (fused_ns - down_ns + tops_ns) / down_ns.
 #include "likelihood/likelihood.h"
 #include "numeric/numeric.h"
 
@@ -102,23 +95,8 @@ int main(int argc, char **argv)
         const LikeKernelSet *set = GetKernelSet(id);
         if (set == nullptr)
             continue;
-        std::vector<double> down, downTip, scale, fused, fusedTip, tops;
+        std::vector<double> down, downTip, scale;
         for (int r = 0; r < calls; r++) {
-            if (set->scaleTops != nullptr) {
-                std::fill(site.begin(), site.end(), -10.0f);
-                double f0 = NowNs();
-                set->downScaleNuc4(nChars, CATS, clL.data(), clR.data(), tiL.data(), tiR.data(), tipStates.data(),
-                                   nullptr, preL.data(), preR.data(), values.data(), newNode.data());
-                double f1 = NowNs();
-                set->downScaleNuc4(nChars, CATS, clL.data(), clR.data(), tiL.data(), tiR.data(), nullptr, nullptr,
-                                   preL.data(), preR.data(), values.data(), newNode.data());
-                double f2 = NowNs();
-                set->scaleTops(nChars, CATS * 4, values.data(), oldNode.data(), newNode.data(), site.data(), 1);
-                double f3 = NowNs();
-                fusedTip.push_back(f1 - f0);
-                fused.push_back(f2 - f1);
-                tops.push_back(f3 - f2);
-            }
             double t0 = NowNs();
             set->downNuc4(nChars, CATS, clL.data(), clR.data(), tiL.data(), tiR.data(), nullptr, nullptr,
                           preL.data(), preR.data(), out.data());
@@ -136,15 +114,8 @@ int main(int argc, char **argv)
             scale.push_back(t4 - t3);
         }
         double d = Median(down), s = Median(scale);
-        printf("kernel_bench set=%s chars=%d down_ns=%.0f down_tip_ns=%.0f scale_ns=%.0f scale_per_down=%.3f", set->name,
-               nChars, d, Median(downTip), s, s / d);
-        if (set->scaleTops != nullptr) {
-            double f = Median(fused), t = Median(tops);
-            printf(" fused_ns=%.0f fused_tip_ns=%.0f tops_ns=%.0f fused_scale_per_down=%.3f\n", f, Median(fusedTip), t,
-                   (f - d + t) / d);
-        } else {
-            printf(" fused_ns=na fused_tip_ns=na tops_ns=na fused_scale_per_down=na\n");
-        }
+        printf("kernel_bench set=%s chars=%d down_ns=%.0f down_tip_ns=%.0f scale_ns=%.0f scale_per_down=%.3f\n",
+               set->name, nChars, d, Median(downTip), s, s / d);
     }
     return 0;
 }

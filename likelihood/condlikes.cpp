@@ -241,23 +241,6 @@ inline const int *ShortcutStates(const TreeNode *p, int division, bool mustBeTip
     return termState + (size_t)p->index * numCompressedChars + m->compCharStart;
 }
 
-// The row of node scalers that the scaler of p writes for the division
-// (after the down-pass has flipped p's clSpace bit).
-inline float *NewNodeScalers(const TreeNode *p, int division, int chain)
-{
-    size_t row = (size_t)(p->index - numLocalTaxa) * 2;
-    return nodeScalers[chain] + (row + Bit(p->clSpace, division)) * numCompressedChars +
-           modelInfo[division].compCharStart;
-}
-
-// A four-state node that the scaler rescales next has its largest values
-// taken by the down-pass or root kernel, where the kernel set can, and
-// left in its new node scalers for the scaler.
-inline bool RescalesInPass(const TreeNode *p)
-{
-    return p->scalerNode == 1 && likeKernels.scaleTops != nullptr;
-}
-
 // A family of kernels over the division: categories, model and observed
 // states, and whether the tip shortcut is used.
 struct Family {
@@ -274,12 +257,7 @@ int DownPass(TreeNode *p, int division, int chain, Family f)
     Flip(p->clSpace, division);
     const int *tsL = f.shortcut ? ShortcutStates(p->left, division, true) : nullptr;
     const int *tsR = f.shortcut ? ShortcutStates(p->right, division, true) : nullptr;
-    if (f.nuc4 && RescalesInPass(p))
-        likeKernels.downScaleNuc4(m->numChars, f.nCats, ClPart(p->left, division, chain),
-                                  ClPart(p->right, division, chain), TiPart(p->left, division, chain),
-                                  TiPart(p->right, division, chain), tsL, tsR, preLikes, preLikesR,
-                                  ClPart(p, division, chain), NewNodeScalers(p, division, chain));
-    else if (f.nuc4)
+    if (f.nuc4)
         likeKernels.downNuc4(m->numChars, f.nCats, ClPart(p->left, division, chain),
                                 ClPart(p->right, division, chain), TiPart(p->left, division, chain),
                                 TiPart(p->right, division, chain), tsL, tsR, preLikes, preLikesR,
@@ -299,13 +277,7 @@ int RootPass(TreeNode *p, int division, int chain, Family f)
     const int *tsL = f.shortcut ? ShortcutStates(p->left, division, true) : nullptr;
     const int *tsR = f.shortcut ? ShortcutStates(p->right, division, true) : nullptr;
     const int *tsA = f.shortcut ? ShortcutStates(p->anc, division, false) : nullptr;
-    if (f.nuc4 && RescalesInPass(p))
-        likeKernels.rootScaleNuc4(m->numChars, f.nCats, ClPart(p->left, division, chain),
-                                  ClPart(p->right, division, chain), ClPart(p->anc, division, chain),
-                                  TiPart(p->left, division, chain), TiPart(p->right, division, chain),
-                                  TiPart(p, division, chain), tsL, tsR, tsA, preLikes, preLikesR, preLikesA,
-                                  ClPart(p, division, chain), NewNodeScalers(p, division, chain));
-    else if (f.nuc4)
+    if (f.nuc4)
         likeKernels.rootNuc4(m->numChars, f.nCats, ClPart(p->left, division, chain),
                                 ClPart(p->right, division, chain), ClPart(p->anc, division, chain),
                                 TiPart(p->left, division, chain), TiPart(p->right, division, chain),
@@ -370,14 +342,13 @@ int StandardPass(TreeNode *p, int division, int chain, bool isRoot)
 
 // The rescaling of node p for the division, nChars characters of
 // valuesPerChar values from cl on (or, with valuesPerChar 0, the standard
-// characters' own counts). rescaled: the down-pass has rescaled and left
-// the largest values in the new node scalers.
-int Scale(TreeNode *p, int division, int chain, int valuesPerChar, bool rescaled)
+// characters' own counts).
+int Scale(TreeNode *p, int division, int chain, int valuesPerChar)
 {
     const ModelInfo *m = &modelInfo[division];
     int bit = Bit(p->clSpace, division);
     size_t row = (size_t)(p->index - numLocalTaxa) * 2;
-    float *newNode = NewNodeScalers(p, division, chain);
+    float *newNode = nodeScalers[chain] + (row + bit) * numCompressedChars + m->compCharStart;
     const float *oldNode = nodeScalers[chain] + (row + 1 - bit) * numCompressedChars + m->compCharStart;
     float *site = siteScalers[chain] + (size_t)curState[chain] * numCompressedChars + m->compCharStart;
     int subtractOld = Bit(p->scalersSet, division);
@@ -385,9 +356,7 @@ int Scale(TreeNode *p, int division, int chain, int valuesPerChar, bool rescaled
         Flip(p->scalersSet, division);
     int doScale = p->scalerNode == 1;
     float *cl = ClPart(p, division, chain);
-    if (rescaled) {
-        likeKernels.scaleTops(m->numChars, valuesPerChar, cl, oldNode, newNode, site, subtractOld);
-    } else if (valuesPerChar > 0) {
+    if (valuesPerChar > 0) {
         likeKernels.scale(m->numChars, valuesPerChar, cl, oldNode, newNode, site, subtractOld, doScale);
     } else {
         for (int c = 0; c < m->numChars; c++) {
@@ -456,22 +425,22 @@ int CondLikeRoot_Standard(TreeNode *p, int division, int chain)
 
 int CondLikeScaler_Nuc4(TreeNode *p, int division, int chain)
 {
-    return Scale(p, division, chain, 4 * modelInfo[division].numGammaCats, RescalesInPass(p));
+    return Scale(p, division, chain, 4 * modelInfo[division].numGammaCats);
 }
 
 int CondLikeScaler_Generic(TreeNode *p, int division, int chain)
 {
     const ModelInfo *m = &modelInfo[division];
-    return Scale(p, division, chain, m->numModelStates * m->numGammaCats, false);
+    return Scale(p, division, chain, m->numModelStates * m->numGammaCats);
 }
 
 int CondLikeScaler_OmegaMix(TreeNode *p, int division, int chain)
 {
     const ModelInfo *m = &modelInfo[division];
-    return Scale(p, division, chain, m->numModelStates * m->numOmegaCats, false);
+    return Scale(p, division, chain, m->numModelStates * m->numOmegaCats);
 }
 
 int CondLikeScaler_Standard(TreeNode *p, int division, int chain)
 {
-    return Scale(p, division, chain, 0, false);
+    return Scale(p, division, chain, 0);
 }

@@ -7,8 +7,6 @@
 
 #include <cmath>
 #include <cstddef>
-#include <cstring>
-#include <limits>
 
 #if CLD_VECTOR_KERNELS
 #include <immintrin.h>
@@ -47,6 +45,175 @@ struct Avx2 {
 namespace {
 
 typedef SimdKernels<Avx2> K;
+
+constexpr int MAX_PAIR_PERIOD = 32;
+
+// Column j of the 4 x 4 matrix p: P(0, j), P(1, j), P(2, j), P(3, j).
+inline __m128 Column4(const float *p, int j)
+{
+    return _mm_setr_ps(p[j], p[4 + j], p[8 + j], p[12 + j]);
+}
+
+// RowSum4 for the four parent states of one block: ((P0 L0 + P1 L1) + P2 L2) + P3 L3.
+inline __m128 Sum4(const float *p, const float *cl)
+{
+    __m128 l = _mm_loadu_ps(cl);
+    __m128 v = _mm_mul_ps(Column4(p, 0), _mm_shuffle_ps(l, l, 0x00));
+    v = _mm_add_ps(v, _mm_mul_ps(Column4(p, 1), _mm_shuffle_ps(l, l, 0x55)));
+    v = _mm_add_ps(v, _mm_mul_ps(Column4(p, 2), _mm_shuffle_ps(l, l, 0xAA)));
+    v = _mm_add_ps(v, _mm_mul_ps(Column4(p, 3), _mm_shuffle_ps(l, l, 0xFF)));
+    return v;
+}
+
+// One vector of the four-state full sums of two blocks: the pair's columns
+// against the blocks' child values.
+inline __m256 PairSum(const __m256 *col, const float *cl)
+{
+    __m256 l = _mm256_loadu_ps(cl);
+    __m256 v = _mm256_mul_ps(col[0], _mm256_permute_ps(l, 0x00));
+    v = _mm256_add_ps(v, _mm256_mul_ps(col[1], _mm256_permute_ps(l, 0x55)));
+    v = _mm256_add_ps(v, _mm256_mul_ps(col[2], _mm256_permute_ps(l, 0xAA)));
+    v = _mm256_add_ps(v, _mm256_mul_ps(col[3], _mm256_permute_ps(l, 0xFF)));
+    return v;
+}
+
+// The four-state product over the blocks (character c, category k) in
+// memory order, two blocks per vector. The pair starting at block 2t has
+// the categories 2t and 2t + 1 modulo nCats, a pattern that repeats after
+// nCats / 2 pairs (nCats even) or nCats pairs (odd); the columns of the two
+// matrices of every pair of the pattern are laid out once per call. With
+// nCats even (HALF >= 0) the pairs of a character are its own, and a tip's
+// table is laid out the same way, the two categories' blocks of each state
+// side by side, so that each pair is one load; HALF > 0 is nCats / 2 known
+// at compile time.
+template <int NF, int TABLES, int HALF>
+void Nuc4PairsOf(int nChars, int nCats, const Factor *f, float *out)
+{
+    constexpr int nf = NF;
+    int period = nCats % 2 == 0 ? nCats / 2 : nCats;
+    __m256 cols[3][MAX_PAIR_PERIOD][4];
+    for (int x = 0; x < nf; x++) {
+        if ((TABLES >> x) & 1)
+            continue;
+        for (int t = 0; t < period; t++) {
+            const float *pA = f[x].ti + (2 * t) % nCats * 16;
+            const float *pB = f[x].ti + (2 * t + 1) % nCats * 16;
+            for (int j = 0; j < 4; j++)
+                cols[x][t][j] = _mm256_set_m128(Column4(pB, j), Column4(pA, j));
+        }
+    }
+    if constexpr (HALF >= 0) {
+        const int half = HALF > 0 ? HALF : nCats / 2;
+        // pairs[x][t]: for the five blocks k of the table, the 4 floats of
+        // category 2t and the 4 of category 2t + 1; termState k x 4 is at
+        // float 8k.
+        alignas(32) float pairs[3][MAX_PAIR_PERIOD / 2][40];
+        for (int x = 0; x < nf; x++) {
+            if (!((TABLES >> x) & 1))
+                continue;
+            for (int t = 0; t < half; t++)
+                for (int k = 0; k < 5; k++)
+                    for (int i = 0; i < 4; i++) {
+                        pairs[x][t][8 * k + i] = f[x].table[2 * t * 20 + 4 * k + i];
+                        pairs[x][t][8 * k + 4 + i] = f[x].table[(2 * t + 1) * 20 + 4 * k + i];
+                    }
+        }
+        for (int c = 0; c < nChars; c++) {
+            int at[3] = {0, 0, 0};
+            for (int x = 0; x < nf; x++)
+                if ((TABLES >> x) & 1)
+                    at[x] = 2 * f[x].ts[c];
+            #pragma GCC unroll 4
+            for (int t = 0; t < half; t++) {
+                size_t b = (size_t)c * nCats + 2 * t;
+                __m256 res = _mm256_setzero_ps();
+                #pragma GCC unroll 3
+                for (int x = 0; x < nf; x++) {
+                    __m256 v = ((TABLES >> x) & 1) ? _mm256_load_ps(pairs[x][t] + at[x])
+                                                   : PairSum(cols[x][t], f[x].cl + 4 * b);
+                    res = x == 0 ? v : _mm256_mul_ps(res, v);
+                }
+                _mm256_storeu_ps(out + 4 * b, res);
+            }
+        }
+        return;
+    }
+    int total = nChars * nCats;
+    int b = 0, t = 0, cA = 0, kA = 0;
+    for (; b + 1 < total; b += 2) {
+        int cB = cA, kB = kA + 1;
+        if (kB == nCats) {
+            kB = 0;
+            cB++;
+        }
+        __m256 res = _mm256_setzero_ps();
+#pragma GCC unroll 3
+        for (int x = 0; x < nf; x++) {
+            __m256 v;
+            if ((TABLES >> x) & 1) {
+                __m128 lo = _mm_loadu_ps(f[x].table + kA * 20 + f[x].ts[cA]);
+                __m128 hi = _mm_loadu_ps(f[x].table + kB * 20 + f[x].ts[cB]);
+                v = _mm256_set_m128(hi, lo);
+            } else {
+                v = PairSum(cols[x][t], f[x].cl + (size_t)4 * b);
+            }
+            res = x == 0 ? v : _mm256_mul_ps(res, v);
+        }
+        _mm256_storeu_ps(out + (size_t)4 * b, res);
+        cA = cB;
+        kA = kB + 1;
+        if (kA == nCats) {
+            kA = 0;
+            cA++;
+        }
+        if (++t == period)
+            t = 0;
+    }
+    if (b < total) {
+        __m128 res = _mm_setzero_ps();
+        for (int x = 0; x < nf; x++) {
+            __m128 v = ((TABLES >> x) & 1) ? _mm_loadu_ps(f[x].table + kA * 20 + f[x].ts[cA])
+                                          : Sum4(f[x].ti + kA * 16, f[x].cl + (size_t)4 * b);
+            res = x == 0 ? v : _mm_mul_ps(res, v);
+        }
+        _mm_storeu_ps(out + (size_t)4 * b, res);
+    }
+}
+
+// The product with the factors' kinds (table or full sums) fixed at compile
+// time, so the loop over the blocks has no branch on them.
+template <int HALF>
+void Nuc4PairsWith(int nChars, int nCats, int nf, const Factor *f, float *out)
+{
+    int tables = 0;
+    for (int x = 0; x < nf; x++)
+        tables |= (f[x].ts != nullptr) << x;
+    switch (nf * 8 + tables) {
+    case 16: Nuc4PairsOf<2, 0, HALF>(nChars, nCats, f, out); break;
+    case 17: Nuc4PairsOf<2, 1, HALF>(nChars, nCats, f, out); break;
+    case 18: Nuc4PairsOf<2, 2, HALF>(nChars, nCats, f, out); break;
+    case 19: Nuc4PairsOf<2, 3, HALF>(nChars, nCats, f, out); break;
+    case 24: Nuc4PairsOf<3, 0, HALF>(nChars, nCats, f, out); break;
+    case 25: Nuc4PairsOf<3, 1, HALF>(nChars, nCats, f, out); break;
+    case 26: Nuc4PairsOf<3, 2, HALF>(nChars, nCats, f, out); break;
+    case 27: Nuc4PairsOf<3, 3, HALF>(nChars, nCats, f, out); break;
+    case 28: Nuc4PairsOf<3, 4, HALF>(nChars, nCats, f, out); break;
+    case 29: Nuc4PairsOf<3, 5, HALF>(nChars, nCats, f, out); break;
+    case 30: Nuc4PairsOf<3, 6, HALF>(nChars, nCats, f, out); break;
+    default: Nuc4PairsOf<3, 7, HALF>(nChars, nCats, f, out); break;
+    }
+}
+
+// Four categories (the usual gamma model), any other even number, or odd.
+void Nuc4Pairs(int nChars, int nCats, int nf, const Factor *f, float *out)
+{
+    if (nCats == 4)
+        Nuc4PairsWith<2>(nChars, nCats, nf, f, out);
+    else if (nCats % 2 == 0)
+        Nuc4PairsWith<0>(nChars, nCats, nf, f, out);
+    else
+        Nuc4PairsWith<-1>(nChars, nCats, nf, f, out);
+}
 
 // ---- The scaler ----
 //
@@ -196,7 +363,6 @@ inline void Rescale(float *v, int vpc, float r)
 // rounded in every lane).
 struct Tops {
     __m256 m, recip;
-    __m256i bits;   // the largest bits of each character
     int unusable;   // bit a: character a goes to the reference
 };
 
@@ -218,7 +384,6 @@ __attribute__((always_inline)) inline Tops TopsOf(const float *v0, int vpc, int 
     __m256i usable =
         _mm256_cmpgt_epi32(_mm256_add_epi32(top, _mm256_set1_epi32(0x00800000)), _mm256_set1_epi32(0x00FFFFFF));
     Tops t;
-    t.bits = top;
     t.unusable = _mm256_movemask_ps(_mm256_castsi256_ps(usable)) ^ 0xFF;
     t.m = _mm256_blendv_ps(_mm256_set1_ps(2.0f), _mm256_castsi256_ps(top), _mm256_castsi256_ps(usable));
     t.recip = _mm256_div_ps(_mm256_set1_ps(1.0f), t.m);
@@ -301,302 +466,6 @@ void ScaleChars(int nChars, int valuesPerChar, float *cl, const float *oldNodeSc
     }
 }
 
-// What a down-pass does for the scaler, on the count (at most 8) characters
-// it has just stored from v0 on, still in the first-level cache: every
-// character whose largest value is usable and whose logarithm needs no
-// library call is rescaled, and its logarithm goes into lnScalers; the
-// others are left as they are, with a NaN in lnScalers (no logarithm of a
-// usable value is one), for the scaler to give them to the reference.
-template <int NV>
-__attribute__((always_inline)) inline void RescaleGroup(float *v0, int vpc, int count, float *lnScalers)
-{
-    Tops t = TopsOf<NV>(v0, vpc, count);
-    __m256 logs;
-    int left = t.unusable | FastLogs8(t.m, &logs);
-    alignas(32) float recip[8];
-    _mm256_store_ps(recip, t.recip);
-    if (count == 8 && left == 0) {
-        _mm256_storeu_ps(lnScalers, logs);
-        #pragma GCC unroll 8
-        for (int a = 0; a < 8; a++)
-            Rescale<NV>(v0 + (size_t)a * vpc, vpc, recip[a]);
-        return;
-    }
-    alignas(32) float ln[8];
-    _mm256_store_ps(ln, logs);
-    for (int a = 0; a < count; a++) {
-        if ((left >> a) & 1) {
-            lnScalers[a] = std::numeric_limits<float>::quiet_NaN();
-            continue;
-        }
-        lnScalers[a] = ln[a];
-        Rescale<NV>(v0 + (size_t)a * vpc, vpc, recip[a]);
-    }
-}
-
-// The same over a whole row that a down-pass has stored, for the kernels
-// that do not rescale as they go (odd numbers of categories, one category,
-// more categories than the pairs' scratch holds).
-void RescaleRow(int nChars, int vpc, float *cl, float *lnScalers)
-{
-    if (vpc >= 8) {
-        for (int c0 = 0; c0 < nChars; c0 += 8)
-            RescaleGroup<0>(cl + (size_t)c0 * vpc, vpc, nChars - c0 < 8 ? nChars - c0 : 8, lnScalers + c0);
-        return;
-    }
-    for (int c = 0; c < nChars; c++) {
-        float *v = cl + (size_t)c * vpc;
-        unsigned top = 0;
-        for (int j = 0; j < vpc; j++) {
-            unsigned b;
-            std::memcpy(&b, v + j, sizeof b);
-            top = b > top ? b : top;
-        }
-        if (top < 0x00800000u || top >= 0x7F800000u) {
-            lnScalers[c] = std::numeric_limits<float>::quiet_NaN();
-            continue;
-        }
-        float m;
-        std::memcpy(&m, &top, sizeof m);
-        float r = 1.0f / m;
-        for (int j = 0; j < vpc; j++)
-            v[j] *= r;
-        lnScalers[c] = (float)std::log((double)m);
-    }
-}
-
-constexpr int MAX_PAIR_PERIOD = 32;
-
-// Column j of the 4 x 4 matrix p: P(0, j), P(1, j), P(2, j), P(3, j).
-inline __m128 Column4(const float *p, int j)
-{
-    return _mm_setr_ps(p[j], p[4 + j], p[8 + j], p[12 + j]);
-}
-
-// RowSum4 for the four parent states of one block: ((P0 L0 + P1 L1) + P2 L2) + P3 L3.
-inline __m128 Sum4(const float *p, const float *cl)
-{
-    __m128 l = _mm_loadu_ps(cl);
-    __m128 v = _mm_mul_ps(Column4(p, 0), _mm_shuffle_ps(l, l, 0x00));
-    v = _mm_add_ps(v, _mm_mul_ps(Column4(p, 1), _mm_shuffle_ps(l, l, 0x55)));
-    v = _mm_add_ps(v, _mm_mul_ps(Column4(p, 2), _mm_shuffle_ps(l, l, 0xAA)));
-    v = _mm_add_ps(v, _mm_mul_ps(Column4(p, 3), _mm_shuffle_ps(l, l, 0xFF)));
-    return v;
-}
-
-// One vector of the four-state full sums of two blocks: the pair's columns
-// against the blocks' child values.
-inline __m256 PairSum(const __m256 *col, const float *cl)
-{
-    __m256 l = _mm256_loadu_ps(cl);
-    __m256 v = _mm256_mul_ps(col[0], _mm256_permute_ps(l, 0x00));
-    v = _mm256_add_ps(v, _mm256_mul_ps(col[1], _mm256_permute_ps(l, 0x55)));
-    v = _mm256_add_ps(v, _mm256_mul_ps(col[2], _mm256_permute_ps(l, 0xAA)));
-    v = _mm256_add_ps(v, _mm256_mul_ps(col[3], _mm256_permute_ps(l, 0xFF)));
-    return v;
-}
-
-// The four-state product over the blocks (character c, category k) in
-// memory order, two blocks per vector. The pair starting at block 2t has
-// the categories 2t and 2t + 1 modulo nCats, a pattern that repeats after
-// nCats / 2 pairs (nCats even) or nCats pairs (odd); the columns of the two
-// matrices of every pair of the pattern are laid out once per call. With
-// nCats even (HALF >= 0) the pairs of a character are its own, and a tip's
-// table is laid out the same way, the two categories' blocks of each state
-// side by side, so that each pair is one load; HALF > 0 is nCats / 2 known
-// at compile time. SCALE (HALF >= 0): every eight characters are rescaled
-// for the scaler as soon as they are stored, their logarithms into tops.
-template <int NF, int TABLES, int HALF, bool SCALE>
-void Nuc4PairsOf(int nChars, int nCats, const Factor *f, float *out, float *tops)
-{
-    static_assert(!SCALE || HALF >= 0, "the rescaling goes by whole characters");
-    constexpr int nf = NF;
-    int period = nCats % 2 == 0 ? nCats / 2 : nCats;
-    __m256 cols[3][MAX_PAIR_PERIOD][4];
-    for (int x = 0; x < nf; x++) {
-        if ((TABLES >> x) & 1)
-            continue;
-        for (int t = 0; t < period; t++) {
-            const float *pA = f[x].ti + (2 * t) % nCats * 16;
-            const float *pB = f[x].ti + (2 * t + 1) % nCats * 16;
-            for (int j = 0; j < 4; j++)
-                cols[x][t][j] = _mm256_set_m128(Column4(pB, j), Column4(pA, j));
-        }
-    }
-    if constexpr (HALF >= 0) {
-        const int half = HALF > 0 ? HALF : nCats / 2;
-        // pairs[x][t]: for the five blocks k of the table, the 4 floats of
-        // category 2t and the 4 of category 2t + 1; termState k x 4 is at
-        // float 8k.
-        alignas(32) float pairs[3][MAX_PAIR_PERIOD / 2][40];
-        for (int x = 0; x < nf; x++) {
-            if (!((TABLES >> x) & 1))
-                continue;
-            for (int t = 0; t < half; t++)
-                for (int k = 0; k < 5; k++)
-                    for (int i = 0; i < 4; i++) {
-                        pairs[x][t][8 * k + i] = f[x].table[2 * t * 20 + 4 * k + i];
-                        pairs[x][t][8 * k + 4 + i] = f[x].table[(2 * t + 1) * 20 + 4 * k + i];
-                    }
-        }
-        const int group = SCALE ? 8 : nChars;
-        for (int c0 = 0; c0 < nChars; c0 += group) {
-        const int end = nChars - c0 < group ? nChars : c0 + group;
-        for (int c = c0; c < end; c++) {
-            int at[3] = {0, 0, 0};
-            for (int x = 0; x < nf; x++)
-                if ((TABLES >> x) & 1)
-                    at[x] = 2 * f[x].ts[c];
-            #pragma GCC unroll 4
-            for (int t = 0; t < half; t++) {
-                size_t b = (size_t)c * nCats + 2 * t;
-                __m256 res = _mm256_setzero_ps();
-                #pragma GCC unroll 3
-                for (int x = 0; x < nf; x++) {
-                    __m256 v = ((TABLES >> x) & 1) ? _mm256_load_ps(pairs[x][t] + at[x])
-                                                   : PairSum(cols[x][t], f[x].cl + 4 * b);
-                    res = x == 0 ? v : _mm256_mul_ps(res, v);
-                }
-                _mm256_storeu_ps(out + 4 * b, res);
-            }
-        }
-        if constexpr (SCALE)
-            RescaleGroup<HALF>(out + (size_t)c0 * 4 * nCats, 4 * nCats, end - c0, tops + c0);
-        }
-        return;
-    }
-    int total = nChars * nCats;
-    int b = 0, t = 0, cA = 0, kA = 0;
-    for (; b + 1 < total; b += 2) {
-        int cB = cA, kB = kA + 1;
-        if (kB == nCats) {
-            kB = 0;
-            cB++;
-        }
-        __m256 res = _mm256_setzero_ps();
-#pragma GCC unroll 3
-        for (int x = 0; x < nf; x++) {
-            __m256 v;
-            if ((TABLES >> x) & 1) {
-                __m128 lo = _mm_loadu_ps(f[x].table + kA * 20 + f[x].ts[cA]);
-                __m128 hi = _mm_loadu_ps(f[x].table + kB * 20 + f[x].ts[cB]);
-                v = _mm256_set_m128(hi, lo);
-            } else {
-                v = PairSum(cols[x][t], f[x].cl + (size_t)4 * b);
-            }
-            res = x == 0 ? v : _mm256_mul_ps(res, v);
-        }
-        _mm256_storeu_ps(out + (size_t)4 * b, res);
-        cA = cB;
-        kA = kB + 1;
-        if (kA == nCats) {
-            kA = 0;
-            cA++;
-        }
-        if (++t == period)
-            t = 0;
-    }
-    if (b < total) {
-        __m128 res = _mm_setzero_ps();
-        for (int x = 0; x < nf; x++) {
-            __m128 v = ((TABLES >> x) & 1) ? _mm_loadu_ps(f[x].table + kA * 20 + f[x].ts[cA])
-                                          : Sum4(f[x].ti + kA * 16, f[x].cl + (size_t)4 * b);
-            res = x == 0 ? v : _mm_mul_ps(res, v);
-        }
-        _mm_storeu_ps(out + (size_t)4 * b, res);
-    }
-}
-
-// The product with the factors' kinds (table or full sums) fixed at compile
-// time, so the loop over the blocks has no branch on them.
-template <int HALF, bool SCALE>
-void Nuc4PairsWith(int nChars, int nCats, int nf, const Factor *f, float *out, float *tops)
-{
-    int tables = 0;
-    for (int x = 0; x < nf; x++)
-        tables |= (f[x].ts != nullptr) << x;
-    switch (nf * 8 + tables) {
-    case 16: Nuc4PairsOf<2, 0, HALF, SCALE>(nChars, nCats, f, out, tops); break;
-    case 17: Nuc4PairsOf<2, 1, HALF, SCALE>(nChars, nCats, f, out, tops); break;
-    case 18: Nuc4PairsOf<2, 2, HALF, SCALE>(nChars, nCats, f, out, tops); break;
-    case 19: Nuc4PairsOf<2, 3, HALF, SCALE>(nChars, nCats, f, out, tops); break;
-    case 24: Nuc4PairsOf<3, 0, HALF, SCALE>(nChars, nCats, f, out, tops); break;
-    case 25: Nuc4PairsOf<3, 1, HALF, SCALE>(nChars, nCats, f, out, tops); break;
-    case 26: Nuc4PairsOf<3, 2, HALF, SCALE>(nChars, nCats, f, out, tops); break;
-    case 27: Nuc4PairsOf<3, 3, HALF, SCALE>(nChars, nCats, f, out, tops); break;
-    case 28: Nuc4PairsOf<3, 4, HALF, SCALE>(nChars, nCats, f, out, tops); break;
-    case 29: Nuc4PairsOf<3, 5, HALF, SCALE>(nChars, nCats, f, out, tops); break;
-    case 30: Nuc4PairsOf<3, 6, HALF, SCALE>(nChars, nCats, f, out, tops); break;
-    default: Nuc4PairsOf<3, 7, HALF, SCALE>(nChars, nCats, f, out, tops); break;
-    }
-}
-
-// Four categories (the usual gamma model), any other even number, or odd;
-// tops not nullptr: rescaled for the scaler, the logarithms into tops.
-void Nuc4Pairs(int nChars, int nCats, int nf, const Factor *f, float *out, float *tops)
-{
-    if (tops == nullptr) {
-        if (nCats == 4)
-            Nuc4PairsWith<2, false>(nChars, nCats, nf, f, out, nullptr);
-        else if (nCats % 2 == 0)
-            Nuc4PairsWith<0, false>(nChars, nCats, nf, f, out, nullptr);
-        else
-            Nuc4PairsWith<-1, false>(nChars, nCats, nf, f, out, nullptr);
-    } else if (nCats == 4) {
-        Nuc4PairsWith<2, true>(nChars, nCats, nf, f, out, tops);
-    } else if (nCats % 2 == 0) {
-        Nuc4PairsWith<0, true>(nChars, nCats, nf, f, out, tops);
-    } else {
-        Nuc4PairsWith<-1, false>(nChars, nCats, nf, f, out, nullptr);
-        RescaleRow(nChars, 4 * nCats, out, tops);
-    }
-}
-
-void DownNuc4(int nChars, int nCats, const float *clL, const float *clR, const float *tiL, const float *tiR,
-              const int *tsL, const int *tsR, float *preL, float *preR, float *clP, float *tops)
-{
-    if (nCats > MAX_PAIR_PERIOD) {
-        CondLikeDownKernel_Nuc4(nChars, nCats, clL, clR, tiL, tiR, tsL, tsR, preL, preR, clP);
-        if (tops != nullptr)
-            RescaleRow(nChars, 4 * nCats, clP, tops);
-        return;
-    }
-    if (tsL != nullptr)
-        BuildTipTable(nCats, 4, 4, tiL, preL);
-    if (tsR != nullptr)
-        BuildTipTable(nCats, 4, 4, tiR, preR);
-    Factor f[2] = {{clL, tiL, tsL, preL, nullptr}, {clR, tiR, tsR, preR, nullptr}};
-    Nuc4Pairs(nChars, nCats, 2, f, clP, tops);
-}
-
-void RootNuc4(int nChars, int nCats, const float *clL, const float *clR, const float *clA, const float *tiL,
-              const float *tiR, const float *tiA, const int *tsL, const int *tsR, const int *tsA, float *preL,
-              float *preR, float *preA, float *clP, float *tops)
-{
-    if (nCats > MAX_PAIR_PERIOD) {
-        CondLikeRootKernel_Nuc4(nChars, nCats, clL, clR, clA, tiL, tiR, tiA, tsL, tsR, tsA, preL, preR, preA,
-                                clP);
-        if (tops != nullptr)
-            RescaleRow(nChars, 4 * nCats, clP, tops);
-        return;
-    }
-    if (tsA == nullptr) {
-        tsL = nullptr;
-        tsR = nullptr;
-    }
-    if (tsL != nullptr)
-        BuildTipTable(nCats, 4, 4, tiL, preL);
-    if (tsR != nullptr)
-        BuildTipTable(nCats, 4, 4, tiR, preR);
-    if (tsA != nullptr)
-        BuildTipTable(nCats, 4, 4, tiA, preA);
-    const int *useL = tsL != nullptr && tsR == nullptr ? tsL : nullptr;
-    const int *useR = tsR != nullptr && tsL == nullptr ? tsR : nullptr;
-    Factor f[3] = {{clL, tiL, useL, preL, nullptr}, {clR, tiR, useR, preR, nullptr},
-                   {clA, tiA, tsA, preA, nullptr}};
-    Nuc4Pairs(nChars, nCats, 3, f, clP, tops);
-}
-
 } // namespace
 
 void CondLikeDownKernel_Avx2(int nChars, int nCats, int n, int s, const float *clL, const float *clR,
@@ -618,7 +487,16 @@ void CondLikeDownKernel_Nuc4_Avx2(int nChars, int nCats, const float *clL, const
                                   const float *tiR, const int *tsL, const int *tsR, float *preL, float *preR,
                                   float *clP)
 {
-    DownNuc4(nChars, nCats, clL, clR, tiL, tiR, tsL, tsR, preL, preR, clP, nullptr);
+    if (nCats > MAX_PAIR_PERIOD) {
+        CondLikeDownKernel_Nuc4(nChars, nCats, clL, clR, tiL, tiR, tsL, tsR, preL, preR, clP);
+        return;
+    }
+    if (tsL != nullptr)
+        BuildTipTable(nCats, 4, 4, tiL, preL);
+    if (tsR != nullptr)
+        BuildTipTable(nCats, 4, 4, tiR, preR);
+    Factor f[2] = {{clL, tiL, tsL, preL, nullptr}, {clR, tiR, tsR, preR, nullptr}};
+    Nuc4Pairs(nChars, nCats, 2, f, clP);
 }
 
 void CondLikeRootKernel_Nuc4_Avx2(int nChars, int nCats, const float *clL, const float *clR, const float *clA,
@@ -626,52 +504,26 @@ void CondLikeRootKernel_Nuc4_Avx2(int nChars, int nCats, const float *clL, const
                                   const int *tsR, const int *tsA, float *preL, float *preR, float *preA,
                                   float *clP)
 {
-    RootNuc4(nChars, nCats, clL, clR, clA, tiL, tiR, tiA, tsL, tsR, tsA, preL, preR, preA, clP, nullptr);
-}
-
-void CondLikeDownScaleKernel_Nuc4_Avx2(int nChars, int nCats, const float *clL, const float *clR, const float *tiL,
-                                       const float *tiR, const int *tsL, const int *tsR, float *preL, float *preR,
-                                       float *clP, float *tops)
-{
-    DownNuc4(nChars, nCats, clL, clR, tiL, tiR, tsL, tsR, preL, preR, clP, tops);
-}
-
-void CondLikeRootScaleKernel_Nuc4_Avx2(int nChars, int nCats, const float *clL, const float *clR, const float *clA,
-                                       const float *tiL, const float *tiR, const float *tiA, const int *tsL,
-                                       const int *tsR, const int *tsA, float *preL, float *preR, float *preA,
-                                       float *clP, float *tops)
-{
-    RootNuc4(nChars, nCats, clL, clR, clA, tiL, tiR, tiA, tsL, tsR, tsA, preL, preR, preA, clP, tops);
-}
-
-// The scaler after a down-pass that rescaled: the logarithms are in
-// newNodeScalers, a NaN where the character is left to the reference.
-void ScaleTopsKernel_Avx2(int nChars, int valuesPerChar, float *cl, const float *oldNodeScalers,
-                          float *newNodeScalers, float *siteScalers, int subtractOld)
-{
-    for (int c0 = 0; c0 < nChars; c0 += 8) {
-        if (c0 + 8 <= nChars) {
-            __m256 ln = _mm256_loadu_ps(newNodeScalers + c0);
-            if (_mm256_movemask_ps(_mm256_cmp_ps(ln, ln, _CMP_UNORD_Q)) == 0) {
-                __m256 site = _mm256_loadu_ps(siteScalers + c0);
-                if (subtractOld)
-                    site = _mm256_sub_ps(site, _mm256_loadu_ps(oldNodeScalers + c0));
-                _mm256_storeu_ps(siteScalers + c0, _mm256_add_ps(site, ln));
-                continue;
-            }
-        }
-        for (int c = c0; c < nChars && c < c0 + 8; c++) {
-            float ln = newNodeScalers[c];
-            if (ln != ln) {
-                ScaleCondLikesKernel(1, valuesPerChar, cl + (size_t)c * valuesPerChar, oldNodeScalers + c,
-                                     newNodeScalers + c, siteScalers + c, subtractOld, 1);
-                continue;
-            }
-            if (subtractOld)
-                siteScalers[c] -= oldNodeScalers[c];
-            siteScalers[c] += ln;
-        }
+    if (nCats > MAX_PAIR_PERIOD) {
+        CondLikeRootKernel_Nuc4(nChars, nCats, clL, clR, clA, tiL, tiR, tiA, tsL, tsR, tsA, preL, preR, preA,
+                                clP);
+        return;
     }
+    if (tsA == nullptr) {
+        tsL = nullptr;
+        tsR = nullptr;
+    }
+    if (tsL != nullptr)
+        BuildTipTable(nCats, 4, 4, tiL, preL);
+    if (tsR != nullptr)
+        BuildTipTable(nCats, 4, 4, tiR, preR);
+    if (tsA != nullptr)
+        BuildTipTable(nCats, 4, 4, tiA, preA);
+    const int *useL = tsL != nullptr && tsR == nullptr ? tsL : nullptr;
+    const int *useR = tsR != nullptr && tsL == nullptr ? tsR : nullptr;
+    Factor f[3] = {{clL, tiL, useL, preL, nullptr}, {clR, tiR, useR, preR, nullptr},
+                   {clA, tiA, tsA, preA, nullptr}};
+    Nuc4Pairs(nChars, nCats, 3, f, clP);
 }
 
 void ScaleCondLikesKernel_Avx2(int nChars, int valuesPerChar, float *cl, const float *oldNodeScalers,

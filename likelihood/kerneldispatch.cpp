@@ -8,7 +8,7 @@ namespace {
 
 const LikeKernelSet scalarSet = {KERNELS_SCALAR, "scalar", CondLikeDownKernel, CondLikeDownKernel_Nuc4,
                                  CondLikeRootKernel, CondLikeRootKernel_Nuc4, ScaleCondLikesKernel, 0,
-                                 SiteSumsKernel, TiProbsKernel, nullptr, nullptr, nullptr};
+                                 SiteSumsKernel, TiProbsKernel};
 
 #if CLD_VECTOR_KERNELS
 const LikeKernelSet sse2Set = {KERNELS_SSE2,
@@ -20,10 +20,7 @@ const LikeKernelSet sse2Set = {KERNELS_SSE2,
                                ScaleCondLikesKernel_Sse2,
                                (long long)SIMD_SCRATCH_FLOATS * (long long)sizeof(float),
                                SiteSumsKernel_Sse2,
-                               TiProbsKernel_Sse2,
-                               nullptr,
-                               nullptr,
-                               nullptr};
+                               TiProbsKernel_Sse2};
 const LikeKernelSet avx2Set = {KERNELS_AVX2,
                                "avx2",
                                CondLikeDownKernel_Avx2,
@@ -33,10 +30,7 @@ const LikeKernelSet avx2Set = {KERNELS_AVX2,
                                ScaleCondLikesKernel_Avx2,
                                (long long)SIMD_SCRATCH_FLOATS * (long long)sizeof(float),
                                SiteSumsKernel_Avx2,
-                               TiProbsKernel_Avx2,
-                               CondLikeDownScaleKernel_Nuc4_Avx2,
-                               CondLikeRootScaleKernel_Nuc4_Avx2,
-                               ScaleTopsKernel_Avx2};
+                               TiProbsKernel_Avx2};
 #endif
 
 // The processor runs the instructions of set id (the operating system

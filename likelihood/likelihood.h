@@ -650,24 +650,6 @@ typedef void (*RootNuc4KernelFn)(int nChars, int nCats, const float *clL, const 
                                  float *clP);
 typedef void (*ScaleKernelFn)(int nChars, int valuesPerChar, float *cl, const float *oldNodeScalers,
                               float *newNodeScalers, float *siteScalers, int subtractOld, int doScale);
-// The four-state down-pass and root kernels of a node that is rescaled next,
-// with the largest values taken while the kernel holds the values: clP as
-// the plain kernel gives it, except that every character whose largest value
-// m is positive, normal and finite and whose logarithm needs no library
-// call is already times the float 1 / m, with tops[c] its logarithm; every
-// other character is left unscaled, with a NaN in tops[c].
-// ScaleTopsKernelFn then completes the scaler with tops in newNodeScalers:
-// the pair gives the floats of the plain kernel and ScaleCondLikesKernel
-// with doScale, bit for bit.
-typedef void (*DownScaleNuc4KernelFn)(int nChars, int nCats, const float *clL, const float *clR, const float *tiL,
-                                      const float *tiR, const int *tsL, const int *tsR, float *preL, float *preR,
-                                      float *clP, float *tops);
-typedef void (*RootScaleNuc4KernelFn)(int nChars, int nCats, const float *clL, const float *clR, const float *clA,
-                                      const float *tiL, const float *tiR, const float *tiA, const int *tsL,
-                                      const int *tsR, const int *tsA, float *preL, float *preR, float *preA,
-                                      float *clP, float *tops);
-typedef void (*ScaleTopsKernelFn)(int nChars, int valuesPerChar, float *cl, const float *oldNodeScalers,
-                                  float *newNodeScalers, float *siteScalers, int subtractOld);
 // like[c] = the sum over the nCats categories k and n states i of
 // cl[(c nCats + k) n + i] x freq[i], one running sum from 0 in the order
 // k, i; with catWeights, the sum over k of catWeights[k] x (category k's
@@ -690,11 +672,6 @@ struct LikeKernelSet {
     long long scratchBytes;        // static scratch of the set's kernels
     SiteSumsKernelFn sums;         // the site sums of the Likelihood slots
     TiProbsKernelFn tiProbs;       // the eigen-system TiProbs members' matrices
-    // The four-state kernels of a node that is rescaled next, and the
-    // scaler after them; nullptr: the plain kernels and the scaler.
-    DownScaleNuc4KernelFn downScaleNuc4;
-    RootScaleNuc4KernelFn rootScaleNuc4;
-    ScaleTopsKernelFn scaleTops;
 };
 
 // The selected set; the slot members call through it.
@@ -768,12 +745,3 @@ void CondLikeRootKernel_Nuc4_Avx2(int nChars, int nCats, const float *clL, const
                                   float *clP);
 void ScaleCondLikesKernel_Avx2(int nChars, int valuesPerChar, float *cl, const float *oldNodeScalers,
                                float *newNodeScalers, float *siteScalers, int subtractOld, int doScale);
-void CondLikeDownScaleKernel_Nuc4_Avx2(int nChars, int nCats, const float *clL, const float *clR, const float *tiL,
-                                       const float *tiR, const int *tsL, const int *tsR, float *preL, float *preR,
-                                       float *clP, float *tops);
-void CondLikeRootScaleKernel_Nuc4_Avx2(int nChars, int nCats, const float *clL, const float *clR, const float *clA,
-                                       const float *tiL, const float *tiR, const float *tiA, const int *tsL,
-                                       const int *tsR, const int *tsA, float *preL, float *preR, float *preA,
-                                       float *clP, float *tops);
-void ScaleTopsKernel_Avx2(int nChars, int valuesPerChar, float *cl, const float *oldNodeScalers,
-                          float *newNodeScalers, float *siteScalers, int subtractOld);

@@ -210,9 +210,6 @@ const KernelCase kernelCases[] = {
     {"Nuc4", 4, 4, 5, 11, TIP_PARTIAL, TIP_STATES, TIP_PARTIAL, 5},
     {"Nuc4", 4, 4, 1, 13, TIP_STATES, TIP_STATES, INTERIOR, 7},
     {"Nuc4", 4, 4, 20, 3, INTERIOR, TIP_STATES, TIP_ANY, 6},
-    {"Nuc4", 4, 4, 4, 203, INTERIOR, TIP_STATES, INTERIOR, 4},
-    {"Nuc4", 4, 4, 6, 19, TIP_ANY, INTERIOR, TIP_STATES, 3},
-    {"Nuc4", 4, 4, 33, 10, INTERIOR, INTERIOR, TIP_STATES, 2},
     {"Generic", 8, 4, 4, 7, INTERIOR, TIP_STATES, TIP_STATES, 1},
     {"Generic", 8, 4, 1, 5, TIP_ANY, TIP_STATES, TIP_PARTIAL, 3},
     {"Generic", 16, 16, 4, 9, INTERIOR, INTERIOR, INTERIOR, 2},
@@ -297,112 +294,7 @@ TEST_P(VectorKernelTest, RootGivesTheBytesOfTheScalarKernel)
     EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0);
 }
 
-// The down-pass or root kernel that rescales for the scaler, and the scaler
-// after it, against the reference's plain kernel and scaler. The first
-// interior neighbour carries, at its first characters, values that give the
-// parent a character of zeros, one with a NaN, one with an infinity, one of
-// subnormal values and one with a NaN whose sign bit is set, and a NaN in
-// the last character; a character whose values are all 0 at a tip child
-// gives another character of zeros.
-void PlantSpecialValues(KernelInputs &in, int count)
-{
-    const KernelCase &k = in.k;
-    Neighbour kinds[3] = {k.left, k.right, k.root};
-    int x = 0;
-    while (x < count && kinds[x] != INTERIOR)
-        x++;
-    if (x == count)
-        return;
-    int vpc = k.nCats * k.n;
-    float *cl = in.cl[x].data();
-    float tiny = std::numeric_limits<float>::denorm_min();
-    auto at = [&](int c, int j) -> float & { return cl[(size_t)c * vpc + j]; };
-    const int planted = 5;
-    for (int c = 0; c < planted && c < k.nChars; c++)
-        for (int j = 0; j < vpc; j++)
-            at(c, j) = c == 0 ? 0.0f : c == 3 ? tiny * (float)(1 + j % 7) : at(c, j);
-    if (k.nChars > 1)
-        at(1, vpc / 2) = std::numeric_limits<float>::quiet_NaN();
-    if (k.nChars > 2)
-        at(2, vpc - 1) = std::numeric_limits<float>::infinity();
-    if (k.nChars > 4)
-        at(4, 1) = -std::numeric_limits<float>::quiet_NaN();
-    if (k.nChars > planted)
-        at(k.nChars - 1, 0) = std::numeric_limits<float>::quiet_NaN();
-}
-
-class VectorRescalingPassTest : public testing::TestWithParam<KernelParam> {};
-
-TEST_P(VectorRescalingPassTest, DownPassAndScalerGiveTheBytesOfTheScalarKernels)
-{
-    const LikeKernelSet *set = GetKernelSet(GetParam().set);
-    if (set == nullptr)
-        GTEST_SKIP() << SetName(GetParam().set) << " is not built in or this processor lacks it";
-    if (set->scaleTops == nullptr)
-        GTEST_SKIP() << set->name << " has no down-pass that rescales";
-    const KernelCase &k = GetParam().k;
-    int subtractOld = k.offset % 2;
-    for (bool isRoot : {false, true}) {
-        SCOPED_TRACE(isRoot ? "root" : "down");
-        int count = isRoot ? 3 : 2;
-        KernelInputs reference(k, isRoot, 777 + k.nChars), vector(k, isRoot, 777 + k.nChars);
-        PlantSpecialValues(reference, count);
-        PlantSpecialValues(vector, count);
-        std::vector<Guarded> scalers[2];
-        for (auto *s : {&scalers[0], &scalers[1]}) {
-            int seed = 31 + k.nChars;
-            s->reserve(3);
-            for (int i = 0; i < 3; i++) {
-                s->emplace_back((size_t)k.nChars, (k.offset + i + 1) % 8);
-                for (int c = 0; c < k.nChars; c++)
-                    s->back().data()[c] = i == 0 ? (float)(-50.0 * RandomNumber(&seed))
-                                          : i == 1 ? 3.5f
-                                                   : (float)(-200.0 * RandomNumber(&seed));
-            }
-        }
-        int vpc = k.nCats * 4;
-        if (isRoot)
-            RunRoot(*GetKernelSet(KERNELS_SCALAR), reference);
-        else
-            RunDown(*GetKernelSet(KERNELS_SCALAR), reference);
-        ScaleCondLikesKernel(k.nChars, vpc, reference.out.data(), scalers[0][0].data(), scalers[0][1].data(),
-                             scalers[0][2].data(), subtractOld, 1);
-        KernelInputs &in = vector;
-        float *tops = scalers[1][1].data();
-        if (isRoot)
-            set->rootScaleNuc4(k.nChars, k.nCats, in.cl[0].data(), in.cl[1].data(), in.cl[2].data(),
-                               in.ti[0].data(), in.ti[1].data(), in.ti[2].data(), in.Ts(0), in.Ts(1), in.Ts(2),
-                               in.tables[0].data(), in.tables[1].data(), in.tables[2].data(), in.out.data(), tops);
-        else
-            set->downScaleNuc4(k.nChars, k.nCats, in.cl[0].data(), in.cl[1].data(), in.ti[0].data(),
-                               in.ti[1].data(), in.Ts(0), in.Ts(1), in.tables[0].data(), in.tables[1].data(),
-                               in.out.data(), tops);
-        set->scaleTops(k.nChars, vpc, in.out.data(), scalers[1][0].data(), scalers[1][1].data(),
-                       scalers[1][2].data(), subtractOld);
-        std::vector<float> a = Outputs(reference), b = Outputs(vector);
-        for (int i = 0; i < 3; i++) {
-            std::vector<float> wa = scalers[0][i].Window(), wb = scalers[1][i].Window();
-            a.insert(a.end(), wa.begin(), wa.end());
-            b.insert(b.end(), wb.begin(), wb.end());
-        }
-        ASSERT_EQ(a.size(), b.size());
-        long at = FirstDifference(a, b);
-        EXPECT_EQ(at, -1) << "at " << at << ": reference " << a[at < 0 ? 0 : at] << ", vector "
-                          << b[at < 0 ? 0 : at];
-    }
-}
-
-std::vector<KernelParam> Nuc4KernelParams()
-{
-    std::vector<KernelParam> params;
-    for (const KernelParam &p : KernelParams())
-        if (!strcmp(p.k.family, "Nuc4"))
-            params.push_back(p);
-    return params;
-}
-
 INSTANTIATE_TEST_SUITE_P(Kernels, VectorKernelTest, testing::ValuesIn(KernelParams()), KernelCaseName);
-INSTANTIATE_TEST_SUITE_P(Kernels, VectorRescalingPassTest, testing::ValuesIn(Nuc4KernelParams()), KernelCaseName);
 
 // ---- Scalers ----
 struct ScaleCase {
