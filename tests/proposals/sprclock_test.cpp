@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "proposals/movechain.h"
+#include "proposals/rootednewick.h"
 #include "proposals/rowrun.h"
 
 namespace {
@@ -127,36 +128,20 @@ INSTANTIATE_TEST_SUITE_P(
 // multiplier and the clock node slider.
 constexpr int kSprClockRow = 42, kTreeHeightRow = 49, kNodeSliderRow = 23;
 
-// A rooted tree read back from a .t line: per node its number of tips, its
-// depth above the tips (from the branch lengths) and its children.
-struct RootedNode {
-    int tips = 1;
-    double length = 0.0, depth = 0.0;
-    int left = -1, right = -1;
-};
-
-int ParseRooted(const std::string &s, size_t *pos, std::vector<RootedNode> *nodes)
+// The depth of node i of a tree read back from a .t line above the tips,
+// from the branch lengths below it.
+double DepthOf(const RootedTree &t, int i)
 {
-    RootedNode n;
-    if (s[*pos] == '(') {
-        (*pos)++;
-        n.left = ParseRooted(s, pos, nodes);
-        (*pos)++;    // ','
-        n.right = ParseRooted(s, pos, nodes);
-        (*pos)++;    // ')'
-        const RootedNode &l = (*nodes)[(size_t)n.left], &r = (*nodes)[(size_t)n.right];
-        n.tips = l.tips + r.tips;
-        n.depth = std::max(l.depth + l.length, r.depth + r.length);
-    } else {
-        *pos = s.find_first_of(":,)", *pos);
-    }
-    if (*pos < s.size() && s[*pos] == ':') {
-        const size_t end = s.find_first_of(",)", *pos + 1);
-        n.length = std::stod(s.substr(*pos + 1, end - *pos - 1));
-        *pos = end;
-    }
-    nodes->push_back(n);
-    return (int)nodes->size() - 1;
+    const RootedNode &n = t.nodes[(size_t)i];
+    if (n.left < 0)
+        return 0.0;
+    return std::max(DepthOf(t, n.left) + t.nodes[(size_t)n.left].value,
+                    DepthOf(t, n.right) + t.nodes[(size_t)n.right].value);
+}
+
+int TipsOf(const RootedNode &n)
+{
+    return __builtin_popcount(n.clade);
 }
 
 // The ranked shape of a rooted five-taxon tree, numbered as FiveTaxonShape
@@ -170,23 +155,22 @@ struct RootedSample {
 
 RootedSample Rooted(const std::string &newick)
 {
-    std::vector<RootedNode> nodes;
-    size_t pos = 0;
-    const int top = ParseRooted(newick, &pos, &nodes);
-    const RootedNode &t = nodes[(size_t)top];
+    const RootedTree tree = ParseRooted(newick);
+    const std::vector<RootedNode> &nodes = tree.nodes;
+    const RootedNode &t = nodes[(size_t)tree.top];
     const RootedNode &l = nodes[(size_t)t.left], &r = nodes[(size_t)t.right];
     RootedSample s;
-    if (l.tips == 2 || r.tips == 2) {
+    if (TipsOf(l) == 2 || TipsOf(r) == 2) {
         s.shape = 2;
     } else {
-        const RootedNode &four = l.tips == 4 ? l : r;
-        s.shape = nodes[(size_t)four.left].tips == 2 ? 1 : 0;
+        const RootedNode &four = TipsOf(l) == 4 ? l : r;
+        s.shape = TipsOf(nodes[(size_t)four.left]) == 2 ? 1 : 0;
     }
-    s.height = t.depth;
+    s.height = DepthOf(tree, tree.top);
     std::vector<double> x;
     for (int i = 0; i < (int)nodes.size(); i++)
-        if (nodes[(size_t)i].left >= 0 && i != top)
-            x.push_back(nodes[(size_t)i].depth / t.depth);
+        if (nodes[(size_t)i].left >= 0 && i != tree.top)
+            x.push_back(DepthOf(tree, i) / s.height);
     int pairs = 0;
     for (size_t i = 0; i < x.size(); i++) {
         s.relative += x[i] / (double)x.size();
