@@ -106,7 +106,7 @@ int MaxLineLength(FILE *fp)
     int longest = 0;
     int length = 0;
     int c;
-    while ((c = fgetc(fp)) != EOF) {
+    while ((c = getc_unlocked(fp)) != EOF) {
         if (c == '\n' || c == '\r') {
             if (length > longest)
                 longest = length;
