@@ -266,8 +266,8 @@ int KnownClade(uint64_t key)
 void AddKnownClade(uint64_t key, int id)
 {
     // Half full at most; the table doubles up to 32 slots per taxon (at
-    // least 2^17), then starts over.
-    size_t limit = 1u << 17;
+    // least 4096), then starts over.
+    size_t limit = 4096;
     while (limit < 32 * (size_t)numTaxa)
         limit *= 2;
     if (2 * (knownClades.count + 1) > knownClades.keys.size()) {
