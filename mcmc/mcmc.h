@@ -570,7 +570,9 @@ extern FILE **fpParm;                      // per run
 extern FILE ***fpTree;                     // per run, per tree
 extern FILE ***fpCal;                      // per run, per calibrated tree; nullptr without any
 extern FILE *fpMcmc;
-// The text of one sample for one file, grown by AddToPrintString.
+// The text of one sample for one file, grown by AddToPrintString. Its text
+// is changed only by appending; the buffer may be freed and set to nullptr
+// from outside.
 extern char *printString;
 extern int printStringSize;
 
@@ -605,7 +607,8 @@ int WriteTreeNumbers(TreeNode *p, int showBrlens, int isRooted);
 int WriteTreeScaled(TreeNode *p, double clockRate);
 // The tree length of the "TL" column.
 double SumTreeLength(Param *parm, int chain);
-// Appends text to printString, growing it; 0, or 1 after a message.
+// Appends text to printString, growing it; 0, or 1 after a message. It
+// costs the length of text, not that of printString.
 int AddToPrintString(const char *text);
 // printf into *buffer, growing it (and *size) to the text's length + 100
 // first when it is too small.

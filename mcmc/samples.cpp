@@ -5,6 +5,7 @@
 #include "likelihood/likelihood.h"
 #include "model/model.h"
 
+#include <climits>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,13 @@ char *printString = nullptr;
 int printStringSize = 0;
 
 namespace {
+// The length of printString as AddToPrintString last left it, so that an
+// append costs the text appended and not the text already there. It is
+// used only while printString is the buffer it was taken for and the text
+// still ends there; otherwise the length is measured again.
+const char *measuredPrintString = nullptr;
+size_t printStringLength = 0;
+
 
 // Every open sample file: its name, and whether a failed write to it has
 // been reported (once is enough: closing it after the failure fails again).
@@ -134,6 +142,7 @@ void FreePrintString()
     free(printString);
     printString = nullptr;
     printStringSize = 0;
+    measuredPrintString = nullptr;
 }
 
 // A fresh printString of 200 bytes.
@@ -369,10 +378,26 @@ void FormatToBuffer(char **buffer, int *size, const char *format, ...)
 
 int AddToPrintString(const char *text)
 {
-    size_t used = printString != nullptr ? strlen(printString) : 0;
+    size_t used = 0;
+    if (printString != nullptr) {
+        if (printString == measuredPrintString && printStringLength < (size_t)printStringSize &&
+            printString[printStringLength] == '\0' &&
+            (printStringLength == 0 || printString[printStringLength - 1] != '\0'))
+            used = printStringLength;
+        else
+            used = strlen(printString);
+    }
     size_t add = strlen(text);
     if ((size_t)printStringSize < used + add + 5) {
+        // Grown by half at least, so that a long text is copied a bounded
+        // number of times.
         size_t size = used + add + 200;
+        if (size < (size_t)printStringSize + (size_t)printStringSize / 2)
+            size = (size_t)printStringSize + (size_t)printStringSize / 2;
+        if (size > (size_t)INT_MAX) {
+            LogPrint("%s   Problem reallocating printString (%d)\n", indent, INT_MAX);
+            return 1;
+        }
         char *grown = (char *)realloc(printString, size);
         if (grown == nullptr) {
             LogPrint("%s   Problem reallocating printString (%d)\n", indent, (int)size);
@@ -384,6 +409,8 @@ int AddToPrintString(const char *text)
         printStringSize = (int)size;
     }
     memcpy(printString + used, text, add + 1);
+    measuredPrintString = printString;
+    printStringLength = used + add;
     return 0;
 }
 

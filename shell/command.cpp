@@ -54,7 +54,7 @@ int ClassifyWhitespace(char c)
 int CompareNoCase(const char *a, const char *b)
 {
     while (*a != '\0' && *b != '\0') {
-        if (tolower((unsigned char)*a) != tolower((unsigned char)*b))
+        if (LowerAscii((unsigned char)*a) != LowerAscii((unsigned char)*b))
             return 0;
         a++;
         b++;
@@ -250,7 +250,7 @@ int MatchParameterValue(const char *tk, char *value)
         size_t wordLen = bar != nullptr ? (size_t)(bar - word) : strlen(word);
         if (len <= wordLen) {
             size_t i = 0;
-            while (i < len && tolower((unsigned char)tk[i]) == tolower((unsigned char)word[i]))
+            while (i < len && LowerAscii((unsigned char)tk[i]) == LowerAscii((unsigned char)word[i]))
                 i++;
             if (i == len) {
                 matches++;

@@ -260,7 +260,7 @@ std::string LowerCase(const char *text, size_t length)
 {
     std::string lower(text, length);
     for (char &c : lower)
-        c = (char)tolower((unsigned char)c);
+        c = (char)LowerAscii((unsigned char)c);
     return lower;
 }
 
@@ -423,7 +423,7 @@ int FindNameInList(const char *name, const char *list, int *position)
         size_t length = (size_t)(p - start);
         if (length == nameLength) {
             size_t i = 0;
-            while (i < length && tolower((unsigned char)start[i]) == tolower((unsigned char)name[i]))
+            while (i < length && LowerAscii((unsigned char)start[i]) == LowerAscii((unsigned char)name[i]))
                 i++;
             if (i == length) {
                 *position = entry;

@@ -103,22 +103,35 @@ int DetectLineEnding(FILE *fp)
 
 int MaxLineLength(FILE *fp)
 {
-    int longest = 0;
-    int length = 0;
-    int c;
-    while ((c = fgetc(fp)) != EOF) {
-        if (c == '\n' || c == '\r') {
+    // Read in blocks: a line end is a line feed or a carriage return, each
+    // of them on its own (so a CR LF pair ends a line and an empty one).
+    // The count of a line stops at 2147483600.
+    constexpr long long LENGTH_CAP = 2147483600;
+    long long longest = 0;
+    long long length = 0;
+    char block[1 << 16];
+    size_t n;
+    while ((n = fread(block, 1, sizeof(block), fp)) > 0) {
+        const char *p = block, *end = block + n;
+        while (p < end) {
+            const char *q = p;
+            while (q < end && *q != '\n' && *q != '\r')
+                q++;
+            length += q - p;
+            if (length > LENGTH_CAP)
+                length = LENGTH_CAP;
+            if (q == end)
+                break;
             if (length > longest)
                 longest = length;
             length = 0;
-        } else if (length < 2147483600) {
-            length++;
+            p = q + 1;
         }
     }
     if (length > longest)
         longest = length;
     rewind(fp);
-    return longest;
+    return (int)longest;
 }
 
 int DoExecuteParm(const char *parmName, const char *tkn)

@@ -165,6 +165,12 @@ int CheckCommandCharacters(const char *cmdStr);
 int CheckCommandCharacters(const char *cmdStr, size_t length);
 int IsCharInString(char c, const char *text);
 int CompareNoCase(const char *a, const char *b);
+// tolower in the "C" locale, which the program never leaves: A to Z become
+// a to z, every other byte stays.
+inline int LowerAscii(unsigned char c)
+{
+    return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c;
+}
 int ClassifyWhitespace(char c);
 
 // Reads a token as an int, as "%d" would (an optional sign and the leading

@@ -325,6 +325,7 @@ int AllocBits(int nTaxa)
     numTreePartsFound = 0;
     numFullTreesFound = 0;
     ForgetRows(&partIndex);
+    ForgetKnownClades();
     ForgetRows(&topologyIndex);
     for (int i = 0; i < nTaxa; i++) {
         taxonMask[i / 32] = (int)((unsigned)taxonMask[i / 32] | (1u << (i % 32)));
@@ -443,6 +444,7 @@ int CompressPartitionBits()
         if (sumTaxaFound[i] == 1)
             numIncludedSumtTaxa++;
     ForgetRows(&partIndex);
+    ForgetKnownClades();
     // With every taxon included each partition stays as it is.
     if (numIncludedSumtTaxa == storageTaxa) {
         free(newBits);
@@ -469,6 +471,7 @@ int CompressPartitionBits()
 int FreeSumtParams()
 {
     ForgetRows(&partIndex);
+    ForgetKnownClades();
     ForgetRows(&topologyIndex);
 #define RELEASE(pointer) \
     do {                 \

@@ -105,6 +105,9 @@ int *BitsOf(int index)
 std::vector<uint64_t> nodeHashes;
 std::vector<const SumtNode *> nodeOfIndex;
 std::vector<int> nodeOfPart;
+// The partition id of every node of the current tree that gives one, by
+// node index, as CollectTreeParts finds them.
+std::vector<int> partOfNode;
 bool isTreeShapeKnown = false;
 
 // Scratch of SortTreePartIds and StoreTreeShape.
@@ -207,6 +210,143 @@ void UpdateMean(double *mean, double *sumSq, int c, double x)
     *sumSq += (x - *mean) * (x - a);
 }
 
+
+// The partitions met before by how they were made: the union of two
+// partitions (by their ids, the smaller first) or a tip's taxon, with the
+// id of the partition it gave. A node whose children's partitions met
+// before is counted without its bit set being built or compared, so that a
+// tree costs its number of nodes and not that times the words of a bit set.
+// Only a node whose pair is new builds its bits and looks them up. The
+// entries are dropped with the partition index (ForgetKnownClades), and all
+// at once when the table is full, which costs only their rebuilding.
+struct KnownClades {
+    std::vector<uint64_t> keys;     // NO_CLADE where free; a power of two in size
+    std::vector<int> ids;
+    size_t count = 0;
+};
+constexpr uint64_t NO_CLADE = ~0ull;
+KnownClades knownClades;
+
+uint64_t PairKey(int a, int b)
+{
+    if (b < a)
+        std::swap(a, b);
+    return ((uint64_t)(uint32_t)a << 32) | (uint32_t)b;
+}
+
+uint64_t TipKey(int taxon)
+{
+    return (1ull << 63) | (uint32_t)taxon;
+}
+
+size_t CladeSlot(uint64_t key)
+{
+    uint64_t z = key * 0x9E3779B97F4A7C15ull;
+    z ^= z >> 29;
+    z *= 0xBF58476D1CE4E5B9ull;
+    z ^= z >> 32;
+    const size_t mask = knownClades.keys.size() - 1;
+    size_t s = (size_t)z & mask;
+    while (knownClades.keys[s] != NO_CLADE && knownClades.keys[s] != key)
+        s = (s + 1) & mask;
+    return s;
+}
+
+// The id of the partition the key gave, or -1.
+int KnownClade(uint64_t key)
+{
+    if (knownClades.count == 0)
+        return -1;
+    size_t s = CladeSlot(key);
+    if (knownClades.keys[s] == NO_CLADE || knownClades.ids[s] >= numTreePartsFound)
+        return -1;
+    return knownClades.ids[s];
+}
+
+void AddKnownClade(uint64_t key, int id)
+{
+    // Half full at most; the table doubles up to 32 slots per taxon (at
+    // least 4096), then starts over.
+    size_t limit = 4096;
+    while (limit < 32 * (size_t)numTaxa)
+        limit *= 2;
+    if (2 * (knownClades.count + 1) > knownClades.keys.size()) {
+        size_t size = knownClades.keys.empty() ? 1024 : 2 * knownClades.keys.size();
+        std::vector<uint64_t> oldKeys;
+        std::vector<int> oldIds;
+        oldKeys.swap(knownClades.keys);
+        oldIds.swap(knownClades.ids);
+        knownClades.count = 0;
+        if (size > limit) {
+            size = limit;
+            oldKeys.clear();
+        }
+        knownClades.keys.assign(size, NO_CLADE);
+        knownClades.ids.assign(size, -1);
+        for (size_t i = 0; i < oldKeys.size(); i++) {
+            if (oldKeys[i] == NO_CLADE)
+                continue;
+            size_t s = CladeSlot(oldKeys[i]);
+            knownClades.keys[s] = oldKeys[i];
+            knownClades.ids[s] = oldIds[i];
+            knownClades.count++;
+        }
+    }
+    size_t s = CladeSlot(key);
+    if (knownClades.keys[s] == NO_CLADE)
+        knownClades.count++;
+    knownClades.keys[s] = key;
+    knownClades.ids[s] = id;
+}
+
+// One more tree holds partition k, which was found before.
+void CountFoundPart(int k)
+{
+    numFoundOfThisPart[k]++;
+    if (sumtParams.numRuns > 1)
+        numFoundInRunOfPart[curSumtRun][k]++;
+    if (inComparetree == 1)
+        (curCompFile == 0 ? numFoundOfThisPart1 : numFoundOfThisPart2)[k]++;
+}
+
+// The length of partition k in the tree just counted. Only positive
+// lengths enter the statistics, counted on their own, so that a zero length
+// counts in the partition's count but moves neither its mean nor its
+// variance, in whatever order the trees come.
+void AddPartLength(int k, double length)
+{
+    const int runs = sumtParams.numRuns;
+    if (length > 0.0 && aBrlens != nullptr) {
+        int c = ++numPosBrlens[k];
+        UpdateMean(&aBrlens[k], &sBrlens[k], c, length);
+        if (runs > 1 && aWithinBrlens != nullptr) {
+            if (posBrlensRun[k] != curSumtRun) {
+                posBrlensRun[k] = curSumtRun;
+                numPosBrlensInRun[k] = 0;
+            }
+            int cr = ++numPosBrlensInRun[k];
+            if (cr == 1)
+                numRunsPosBrlens[k]++;
+            if (c == 1) {
+                aWithinBrlens[k] = length;
+                sWithinBrlens[k] = 0.0;
+                sumB[k] = length;
+                sumsqB[k] = length * length;
+            } else if (cr == 1) {
+                aWithinBrlens[k] = length;
+                sumB[k] += length;
+                sumsqB[k] += length * length;
+            } else {
+                double a = aWithinBrlens[k];
+                double mean = a + (length - a) / cr;
+                aWithinBrlens[k] = mean;
+                sWithinBrlens[k] += (length - mean) * (length - a);
+                sumB[k] += mean - a;
+                sumsqB[k] += mean * mean - a * a;
+            }
+        }
+    }
+}
 }  // namespace
 
 uint64_t HashOfInts(const int *row, int length)
@@ -276,6 +416,13 @@ void AddFoundRow(RowIndex *index, const int *rows, size_t stride, int row, int k
         AddRow(index, rows, stride, row, hash);
 }
 
+void ForgetKnownClades()
+{
+    knownClades.keys.clear();
+    knownClades.ids.clear();
+    knownClades.count = 0;
+}
+
 void ForgetRows(RowIndex *index)
 {
     index->slots.clear();
@@ -290,9 +437,11 @@ int CalculateSumtPartitions()
     SumtNode **list = DownPassOfTree(&n);
     if (list == nullptr)
         return 1;
-    // The row of every tip holds its own taxon from AllocBits on, and every
-    // other row that gives a partition is written whole here, so nothing
-    // needs clearing.
+    // The hash of every node's taxa; the bit sets only in the branch-length
+    // pass, which looks every partition up by its bits (CollectTreeParts
+    // builds them for the nodes that need them). The row of every tip holds
+    // its own taxon from AllocBits on, and every other row that gives a
+    // partition is written whole, so nothing needs clearing.
     nodeHashes.resize(2 * (size_t)numTaxa);
     for (int i = 0; i < n; i++) {
         SumtNode *p = list[i];
@@ -300,7 +449,8 @@ int CalculateSumtPartitions()
             nodeHashes[(size_t)p->index] = TaxonHash(p->index);
         } else if (p->anc != nullptr && p->left != nullptr && p->right != nullptr) {
             if (p->anc->anc != nullptr || isSumtTreeRooted == 0) {
-                OrPartBits(BitsOf(p->left->index), BitsOf(p->right->index), BitsOf(p->index));
+                if (isRereadingBrlens == 1)
+                    OrPartBits(BitsOf(p->left->index), BitsOf(p->right->index), BitsOf(p->index));
                 nodeHashes[(size_t)p->index] = nodeHashes[(size_t)p->left->index] ^ nodeHashes[(size_t)p->right->index];
             }
         }
@@ -308,6 +458,36 @@ int CalculateSumtPartitions()
     free(list);
     return 0;
 }
+
+namespace {
+
+// The partition of node p of the current tree (its children's ids in
+// partOfNode), counted with its length; 0, or 1 after a message.
+int CountPartOfNode(const SumtNode *p, double length, int *partId)
+{
+    const bool isTip = p->left == nullptr && p->right == nullptr;
+    const uint64_t key = isTip ? TipKey(p->index)
+                               : PairKey(partOfNode[(size_t)p->left->index], partOfNode[(size_t)p->right->index]);
+    int k = KnownClade(key);
+    if (k >= 0) {
+        CountFoundPart(k);
+        AddPartLength(k, length);
+        *partId = k;
+        return 0;
+    }
+    int *bits = BitsOf(p->index);
+    if (!isTip) {
+        const size_t words = (size_t)numWordsPerPart;
+        OrPartBits(treePartsFound + (size_t)partOfNode[(size_t)p->left->index] * words,
+                   treePartsFound + (size_t)partOfNode[(size_t)p->right->index] * words, bits);
+    }
+    if (AddHashedPartToList(bits, nodeHashes[(size_t)p->index], length, partId))
+        return 1;
+    AddKnownClade(key, *partId);
+    return 0;
+}
+
+}  // namespace
 
 int CollectTreeParts()
 {
@@ -318,6 +498,7 @@ int CollectTreeParts()
     numTreeParts = 0;
     isTreeShapeKnown = false;
     nodeOfIndex.resize(2 * (size_t)numTaxa);
+    partOfNode.resize(2 * (size_t)numTaxa);
     for (int i = 0; i < n; i++) {
         SumtNode *p = list[i];
         nodeOfIndex[(size_t)p->index] = p;
@@ -327,13 +508,13 @@ int CollectTreeParts()
             continue;
         double length = treesHaveBrlens == 1 ? p->length : -1.0;
         int id;
-        int failed = isRereadingBrlens == 1
-                         ? AddBrlensPartToRow(BitsOf(p->index), length, &id)
-                         : AddHashedPartToList(BitsOf(p->index), nodeHashes[(size_t)p->index], length, &id);
+        int failed = isRereadingBrlens == 1 ? AddBrlensPartToRow(BitsOf(p->index), length, &id)
+                                            : CountPartOfNode(p, length, &id);
         if (failed) {
             free(list);
             return 1;
         }
+        partOfNode[(size_t)p->index] = id;
         if (id >= 0) {
             if ((size_t)id >= nodeOfPart.size())
                 nodeOfPart.resize(2 * (size_t)id + 1);
@@ -358,16 +539,12 @@ int AddTreePartToList(int *bits, double length, int *partId)
 
 int AddHashedPartToList(const int *bits, uint64_t hash, double length, int *partId)
 {
-    const int runs = sumtParams.numRuns;
     const size_t words = (size_t)numWordsPerPart;
     int k = FindRowWithHash(&partIndex, treePartsFound, words, numTreePartsFound, bits, numWordsPerPart, hash);
     if (k >= 0) {
-        numFoundOfThisPart[k]++;
-        if (runs > 1)
-            numFoundInRunOfPart[curSumtRun][k]++;
-        if (inComparetree == 1)
-            (curCompFile == 0 ? numFoundOfThisPart1 : numFoundOfThisPart2)[k]++;
+        CountFoundPart(k);
     } else {
+        const int runs = sumtParams.numRuns;
         k = numTreePartsFound;
         if (numTreePartsFound + 1 > maxTreeParts) {
             maxTreeParts += 500;
@@ -389,39 +566,7 @@ int AddHashedPartToList(const int *bits, uint64_t hash, double length, int *part
         AddFoundRow(&partIndex, treePartsFound, words, k, numWordsPerPart, hash);
     }
     *partId = k;
-    // Only positive lengths enter the statistics, counted on their own, so
-    // that a zero length counts in the partition's count but moves neither
-    // its mean nor its variance, in whatever order the trees come.
-    if (length > 0.0 && aBrlens != nullptr) {
-        int c = ++numPosBrlens[k];
-        UpdateMean(&aBrlens[k], &sBrlens[k], c, length);
-        if (runs > 1 && aWithinBrlens != nullptr) {
-            if (posBrlensRun[k] != curSumtRun) {
-                posBrlensRun[k] = curSumtRun;
-                numPosBrlensInRun[k] = 0;
-            }
-            int cr = ++numPosBrlensInRun[k];
-            if (cr == 1)
-                numRunsPosBrlens[k]++;
-            if (c == 1) {
-                aWithinBrlens[k] = length;
-                sWithinBrlens[k] = 0.0;
-                sumB[k] = length;
-                sumsqB[k] = length * length;
-            } else if (cr == 1) {
-                aWithinBrlens[k] = length;
-                sumB[k] += length;
-                sumsqB[k] += length * length;
-            } else {
-                double a = aWithinBrlens[k];
-                double mean = a + (length - a) / cr;
-                aWithinBrlens[k] = mean;
-                sWithinBrlens[k] += (length - mean) * (length - a);
-                sumB[k] += mean - a;
-                sumsqB[k] += mean * mean - a * a;
-            }
-        }
-    }
+    AddPartLength(k, length);
     return 0;
 }
 
@@ -454,6 +599,7 @@ int AddTreeToList()
 int SortPartsByFreq(int *counts, int n)
 {
     ForgetRows(&partIndex);
+    ForgetKnownClades();
     SortTreeParts(counts, 0, n - 1);
     if (n <= 0)
         return 0;

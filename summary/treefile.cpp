@@ -391,14 +391,16 @@ int DoTreeSteps();
 
 int ReadTreeFileLine(FILE *fp, char *line, int lineSize)
 {
+    // The program reads its files from one thread: the stream is not
+    // locked for every character.
     int n = 0;
     int c;
-    while ((c = fgetc(fp)) != EOF) {
+    while ((c = getc_unlocked(fp)) != EOF) {
         if (c == '\n' || c == '\r') {
             if (n < lineSize - 1)
                 line[n++] = (char)c;
             if (c == '\r') {
-                int d = fgetc(fp);
+                int d = getc_unlocked(fp);
                 if (d == '\n') {
                     if (n < lineSize - 1)
                         line[n++] = '\n';

@@ -179,6 +179,23 @@ TEST(TreeSamples, FirstSampleHasTheHeaderAndTheBasalTrichotomy)
     EXPECT_EQ(Take(), "   tree rep.200 = (1:0.100000,(2:0.100000,3:0.100000):0.100000,4:0.100000);\n");
 }
 
+// The sample text is built by appending pieces: many pieces that cross
+// every growth of the buffer, and a buffer freed and taken from outside (as
+// Take does) give the pieces in order.
+TEST(PrintString, AppendsInOrderAcrossGrowthAndOutsideChanges)
+{
+    std::string expected;
+    for (int i = 0; i < 5000; i++) {
+        std::string piece = std::to_string(i) + (i % 7 == 0 ? std::string(300, 'x') : ",");
+        ASSERT_EQ(AddToPrintString(piece.c_str()), 0);
+        expected += piece;
+    }
+    EXPECT_EQ(Take(), expected);
+    ASSERT_EQ(AddToPrintString("a"), 0);
+    ASSERT_EQ(AddToPrintString("b"), 0);
+    EXPECT_EQ(Take(), "ab");
+}
+
 TEST(TreeSamples, WithoutBranchLengths)
 {
     SampleBench bench({"A", "B", "C", "D"});

@@ -1,9 +1,11 @@
 // Command files and NEXUS blocks through the real program.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "common/cldrun.h"
+#include "shell/shell.h"
 
 namespace {
 
@@ -47,6 +49,41 @@ INSTANTIATE_TEST_SUITE_P(
                 c = '_';
         return n;
     });
+
+// The longest line of a file, its ends not counted: a line feed and a
+// carriage return each end a line (a CR LF pair makes an empty one), the
+// last line needs no end, and a line longer than one read of the file
+// counts whole. The file is rewound after.
+struct LineLengthCase {
+    const char *name;
+    std::string content;
+    int longest;
+};
+
+std::ostream &operator<<(std::ostream &os, const LineLengthCase &c) { return os << c.name; }
+
+class MaxLineLengthTest : public ::testing::TestWithParam<LineLengthCase> {};
+
+TEST_P(MaxLineLengthTest, CountsTheLongestLine)
+{
+    FILE *fp = tmpfile();
+    ASSERT_NE(fp, nullptr);
+    const std::string &text = GetParam().content;
+    ASSERT_EQ(fwrite(text.data(), 1, text.size(), fp), text.size());
+    rewind(fp);
+    EXPECT_EQ(MaxLineLength(fp), GetParam().longest);
+    EXPECT_EQ(ftell(fp), 0L);
+    fclose(fp);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, MaxLineLengthTest,
+    ::testing::Values(LineLengthCase{"empty", "", 0}, LineLengthCase{"no_end", "abc", 3},
+                      LineLengthCase{"unix", "ab\ncdef\nx\n", 4}, LineLengthCase{"dos", "abcd\r\nx\r\n", 4},
+                      LineLengthCase{"mac_last_longest", "a\rbcdefg", 6},
+                      LineLengthCase{"across_reads", std::string(70000, 'x') + "\nyy\r" + std::string(65536, 'z'), 70000},
+                      LineLengthCase{"longest_last_across_reads", "q\n" + std::string(131073, 'z'), 131073}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(Files, HeaderBlocksAndTheirMessages)
 {

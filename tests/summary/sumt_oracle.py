@@ -45,10 +45,10 @@ def length(i, j):
     return ((i * 7 + j * 13) % 17 + 1) / 100.0
 
 
-def header():
+def header(names=TAXA):
     text = "#NEXUS\n[ID: 1234567890]\nbegin trees;\n   translate\n"
-    for i, name in enumerate(TAXA):
-        text += "      %2d %s%s\n" % (i + 1, name, ";" if i == len(TAXA) - 1 else ",")
+    for i, name in enumerate(names):
+        text += "      %2d %s%s\n" % (i + 1, name, ";" if i == len(names) - 1 else ",")
     return text
 
 
@@ -67,13 +67,41 @@ def rooted_file():
     return text + "end;\n"
 
 
-def statistics_of(path, pruned, rooted):
+# Twelve taxa and 600 unrooted trees with lengths, each joined from the
+# tips by pairs drawn with a linear congruential generator until three
+# elements remain: thousands of distinct clades and pairs of clades.
+MANY_TAXA = ["T%d" % (i + 1) for i in range(12)]
+MANY_TREES = 600
+
+
+def many_clades_file():
+    text = header(MANY_TAXA)
+    x = 20261227
+    for i in range(MANY_TREES):
+        elements = [str(t + 1) for t in range(len(MANY_TAXA))]
+        k = 0
+        while len(elements) > 3:
+            pair = []
+            for _ in range(2):
+                x = (x * 1103515245 + 12345) % 2 ** 31
+                pair.append("%s:%f" % (elements.pop(x % len(elements)), length(i, k)))
+                k += 1
+            elements.append("(%s,%s)" % tuple(pair))
+        basal = []
+        for e in elements:
+            basal.append("%s:%f" % (e, length(i, k)))
+            k += 1
+        text += "   tree rep.%d = (%s);\n" % (1 + 10 * i, ",".join(basal))
+    return text + "end;\n"
+
+
+def statistics_of(path, pruned, rooted, names=TAXA):
     """{PART: [count, positive lengths]} over the trees of the file."""
-    taxa = dendropy.TaxonNamespace(TAXA)
+    taxa = dendropy.TaxonNamespace(names)
     trees = dendropy.TreeList.get(path=path, schema="nexus", taxon_namespace=taxa,
                                   rooting="force-rooted" if rooted else "force-unrooted",
                                   preserve_underscores=True)
-    kept = [t for t in TAXA if t not in pruned]
+    kept = [t for t in names if t not in pruned]
     parts = {}
     for tree in trees:
         if pruned:
@@ -116,6 +144,7 @@ def main():
         "sumt_mixed.t": unrooted_file(0),
         "sumt_foreign.t": unrooted_file(1),
         "sumt_rooted.t": rooted_file(),
+        "sumt_many_clades.t": many_clades_file(),
     }
     for name, text in files.items():
         with open(os.path.join(DATA, name), "w") as f:
@@ -126,11 +155,12 @@ def main():
         ("pruned_eps", "sumt_mixed.t", ["Eps"], False),
         ("pruned_alpha", "sumt_mixed.t", ["Alpha"], False),
         ("rooted", "sumt_rooted.t", [], True),
+        ("many_clades", "sumt_many_clades.t", [], False, MANY_TAXA),
     ]
     with open(os.path.join(os.path.dirname(__file__), "sumt_oracle.txt"), "w") as out:
         out.write("# Written by sumt_oracle.py with DendroPy %s; do not edit.\n" % dendropy.__version__)
-        for name, path, pruned, rooted in cases:
-            parts, n = statistics_of(os.path.join(DATA, path), pruned, rooted)
+        for name, path, pruned, rooted, *names in cases:
+            parts, n = statistics_of(os.path.join(DATA, path), pruned, rooted, *names)
             out.write("case %s\n" % name)
             for row in rows(parts, n):
                 out.write(row + "\n")

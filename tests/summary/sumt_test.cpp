@@ -83,6 +83,20 @@ TEST(SumtFiles, WriterMatchesTheOraclesCopy)
     EXPECT_EQ(UnrootedFile(false), ReadFileText(data + "sumt_mixed.t"));
     EXPECT_EQ(UnrootedFile(true), ReadFileText(data + "sumt_foreign.t"));
     EXPECT_EQ(RootedFile(), ReadFileText(data + "sumt_rooted.t"));
+    EXPECT_EQ(ManyCladesFile(), ReadFileText(data + "sumt_many_clades.t"));
+}
+
+// Thousands of distinct clades, each met as a new pair of clades or again:
+// the table of the pairs met fills and starts over, and every
+// count and length statistic stays as the oracle finds them.
+TEST(Sumt, ManyDistinctCladesAreCountedAsTheOracleCountsThem)
+{
+    std::string dir = MakeTempDir();
+    WriteFile(dir, "data.nex", ManyCladesDataFile());
+    WriteFile(dir, "x.t", ManyCladesFile());
+    // Every partition is shown, down to those of one tree.
+    Session(dir, "sumt filename=x nruns=1 displaygeq=0");
+    ExpectRowsEqual(OracleRows("many_clades"), ReadParts(dir + "/x.parts"), true);
 }
 
 struct UnrootedCase {

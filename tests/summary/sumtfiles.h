@@ -133,6 +133,53 @@ inline std::string RootedFile()
     return text + "end;\n";
 }
 
+// Twelve taxa T1 to T12 and 600 unrooted trees with lengths, each joined
+// from the tips by pairs drawn with a linear congruential generator until
+// three elements remain: thousands of distinct clades and pairs of clades.
+inline std::string ManyCladesDataFile()
+{
+    std::string text = "#NEXUS\nbegin data;\ndimensions ntax=12 nchar=4;\nformat datatype=dna;\nmatrix\n";
+    for (int i = 1; i <= 12; i++)
+        text += "T" + std::to_string(i) + " ACGT\n";
+    return text + ";\nend;\n";
+}
+
+inline std::string ManyCladesFile()
+{
+    std::string text = "#NEXUS\n[ID: 1234567890]\nbegin trees;\n   translate\n";
+    for (int i = 1; i <= 12; i++) {
+        char line[64];
+        snprintf(line, sizeof(line), "      %2d T%d%s\n", i, i, i == 12 ? ";" : ",");
+        text += line;
+    }
+    unsigned long long x = 20261227;
+    for (int i = 0; i < 600; i++) {
+        std::vector<std::string> elements;
+        for (int t = 1; t <= 12; t++)
+            elements.push_back(std::to_string(t));
+        int k = 0;
+        char value[32];
+        while (elements.size() > 3) {
+            std::string pair[2];
+            for (std::string &e : pair) {
+                x = (x * 1103515245ull + 12345ull) % 2147483648ull;
+                size_t at = (size_t)(x % elements.size());
+                snprintf(value, sizeof(value), ":%f", Length(i, k++));
+                e = elements[at] + value;
+                elements.erase(elements.begin() + (long)at);
+            }
+            elements.push_back("(" + pair[0] + "," + pair[1] + ")");
+        }
+        std::string basal;
+        for (const std::string &e : elements) {
+            snprintf(value, sizeof(value), ":%f", Length(i, k++));
+            basal += (basal.empty() ? "" : ",") + e + value;
+        }
+        text += TreeLine(i, "(" + basal + ")");
+    }
+    return text + "end;\n";
+}
+
 // One row of a partition table.
 struct PartRow {
     int num = 0;
