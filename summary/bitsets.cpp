@@ -324,8 +324,7 @@ int AllocBits(int nTaxa)
     // every taxon.
     numTreePartsFound = 0;
     numFullTreesFound = 0;
-    ForgetRows(&partIndex);
-    ForgetKnownClades();
+    ForgetPartIndex();
     ForgetRows(&topologyIndex);
     for (int i = 0; i < nTaxa; i++) {
         taxonMask[i / 32] = (int)((unsigned)taxonMask[i / 32] | (1u << (i % 32)));
@@ -443,8 +442,7 @@ int CompressPartitionBits()
     for (int i = 0; i < storageTaxa; i++)
         if (sumTaxaFound[i] == 1)
             numIncludedSumtTaxa++;
-    ForgetRows(&partIndex);
-    ForgetKnownClades();
+    ForgetPartIndex();
     // With every taxon included each partition stays as it is.
     if (numIncludedSumtTaxa == storageTaxa) {
         free(newBits);
@@ -470,8 +468,7 @@ int CompressPartitionBits()
 
 int FreeSumtParams()
 {
-    ForgetRows(&partIndex);
-    ForgetKnownClades();
+    ForgetPartIndex();
     ForgetRows(&topologyIndex);
 #define RELEASE(pointer) \
     do {                 \

@@ -217,7 +217,7 @@ void UpdateMean(double *mean, double *sumSq, int c, double x)
 // before is counted without its bit set being built or compared, so that a
 // tree costs its number of nodes and not that times the words of a bit set.
 // Only a node whose pair is new builds its bits and looks them up. The
-// entries are dropped with the partition index (ForgetKnownClades), and all
+// entries are dropped with the partition index (ForgetPartIndex), and all
 // at once when the table is full, which costs only their rebuilding.
 struct KnownClades {
     std::vector<uint64_t> keys;     // NO_CLADE where free; a power of two in size
@@ -416,8 +416,9 @@ void AddFoundRow(RowIndex *index, const int *rows, size_t stride, int row, int k
         AddRow(index, rows, stride, row, hash);
 }
 
-void ForgetKnownClades()
+void ForgetPartIndex()
 {
+    ForgetRows(&partIndex);
     knownClades.keys.clear();
     knownClades.ids.clear();
     knownClades.count = 0;
@@ -598,8 +599,7 @@ int AddTreeToList()
 
 int SortPartsByFreq(int *counts, int n)
 {
-    ForgetRows(&partIndex);
-    ForgetKnownClades();
+    ForgetPartIndex();
     SortTreeParts(counts, 0, n - 1);
     if (n <= 0)
         return 0;

@@ -237,9 +237,9 @@ uint64_t HashOfInts(const int *row, int length);
 uint64_t TaxonHash(int taxon);
 uint64_t HashOfTaxa(const int *bits, int numWords);
 extern RowIndex partIndex;                   // the partitions found, while the trees are read (HashOfTaxa)
-// Drops what CollectTreeParts remembers of how the partitions found were
-// made; call it with ForgetRows(&partIndex).
-void ForgetKnownClades();
+// Empties partIndex and what CollectTreeParts remembers of how the
+// partitions found were made.
+void ForgetPartIndex();
 extern RowIndex topologyIndex;               // the topologies found
 int CalculateSumtPartitions();
 int CollectTreeParts();
